@@ -14,11 +14,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/failure.hpp"
-#include "core/fields.hpp"
-#include "core/io.hpp"
-#include "core/layout.hpp"
-#include "core/record.hpp"
+#include "core/base/failure.hpp"
+#include "core/record/fields.hpp"
+#include "core/base/io.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/record.hpp"
 #include "reference.hpp"
 
 using namespace fuzz_ref;

@@ -18,11 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/extremes.hpp"
-#include "core/failure.hpp"
-#include "core/io.hpp"
-#include "core/record.hpp"
-#include "core/table_reader.hpp"
+#include "core/table/extremes.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
+#include "core/record/record.hpp"
+#include "core/table/table_reader.hpp"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // date of the input) rank within the whole period of record, for the
 // element named on the command line (TAVG, TMIN or TMAX; a day counts by
 // its TMAX value), written to region_ELEM_ranks and region_ELEM_ts.
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/period_of_record.hpp"
-#include "core/record.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/program.hpp"
+#include "core/reports/period_of_record.hpp"
+#include "core/record/record.hpp"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/daily_series.hpp"
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/ranks_all_table.hpp"
-#include "core/record.hpp"
-#include "core/table_directory.hpp"
-#include "core/threads.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/program.hpp"
+#include "core/table/ranks_all_table.hpp"
+#include "core/record/record.hpp"
+#include "core/table/table_directory.hpp"
+#include "core/base/threads.hpp"
 
 #ifndef FULLTABLE_OUTPUT_DIR
 #error "FULLTABLE_OUTPUT_DIR must name the output directory, ending in /"

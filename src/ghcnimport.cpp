@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/program.hpp"
+#include "core/record/record.hpp"
 #include "ghcn/import.hpp"
 
 namespace {

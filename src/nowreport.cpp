@@ -3,12 +3,12 @@
 // standard durations, printed as one table on standard output.
 #include <unistd.h>
 
-#include "core/calendar.hpp"
-#include "core/daily_series.hpp"
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
-#include "core/window.hpp"
+#include "core/series/calendar.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/program.hpp"
+#include "core/record/record.hpp"
+#include "core/series/window.hpp"
 
 namespace {
 

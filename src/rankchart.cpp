@@ -7,9 +7,9 @@
 // OUTPUT only when complete.
 #include <unistd.h>
 
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/program.hpp"
+#include "core/record/record.hpp"
 #include "plot/window_chart.hpp"
 
 namespace {

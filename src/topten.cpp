@@ -4,12 +4,12 @@
 // and after every table line it reads.
 #include <unistd.h>
 
-#include "core/calendar.hpp"
-#include "core/extremes.hpp"
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
-#include "core/table_reader.hpp"
+#include "core/series/calendar.hpp"
+#include "core/table/extremes.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/program.hpp"
+#include "core/record/record.hpp"
+#include "core/table/table_reader.hpp"
 
 #if defined(TOPTEN_TRACE)
 #define PROGRAM "topten-trace"

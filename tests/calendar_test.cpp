@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/calendar.hpp"
+#include "core/series/calendar.hpp"
 
 TEST(Calendar, Tables) {
     const int common[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

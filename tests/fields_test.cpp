@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fields.hpp"
+#include "core/record/fields.hpp"
 
 using core::field_error;
 

@@ -18,13 +18,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/daily_series.hpp"
-#include "core/fields.hpp"
-#include "core/ranks_all_table.hpp"
-#include "core/failure.hpp"
-#include "core/record.hpp"
-#include "core/threads.hpp"
-#include "core/window.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/record/fields.hpp"
+#include "core/table/ranks_all_table.hpp"
+#include "core/base/failure.hpp"
+#include "core/record/record.hpp"
+#include "core/base/threads.hpp"
+#include "core/series/window.hpp"
 #include "support.hpp"
 
 using namespace test_support;

@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/io.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
 #include "support.hpp"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/io.hpp"
-#include "core/layout.hpp"
-#include "core/record.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/record.hpp"
 #include "support.hpp"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/layout.hpp"
-#include "core/record.hpp"
-#include "core/table_reader.hpp"
+#include "core/base/failure.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/record.hpp"
+#include "core/table/table_reader.hpp"
 
 namespace {
 

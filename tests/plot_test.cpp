@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/io.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
 #include "plot/rank_map.hpp"
-#include "plot/ranks.hpp"
+#include "core/table/standing.hpp"
 #include "plot/window_chart.hpp"
 #include "support.hpp"
 

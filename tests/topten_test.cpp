@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/calendar.hpp"
-#include "core/extremes.hpp"
-#include "core/failure.hpp"
-#include "core/table_reader.hpp"
-#include "core/record.hpp"
+#include "core/series/calendar.hpp"
+#include "core/table/extremes.hpp"
+#include "core/base/failure.hpp"
+#include "core/table/table_reader.hpp"
+#include "core/record/record.hpp"
 #include "support.hpp"
 
 using namespace test_support;

@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "core/daily_series.hpp"
-#include "core/failure.hpp"
-#include "core/window.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/base/failure.hpp"
+#include "core/series/window.hpp"
 #include "support.hpp"
 
 using test_support::daily_line;

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/io.hpp"
-#include "core/record.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
+#include "core/record/record.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/calendar.hpp"
-#include "core/failure.hpp"
+#include "core/series/calendar.hpp"
+#include "core/base/failure.hpp"
 
 namespace ghcn {
 

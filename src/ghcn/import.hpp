@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/daily_series.hpp"
-#include "core/io.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/base/io.hpp"
 
 namespace ghcn {
 

@@ -5,9 +5,9 @@
 // own, with a title, axes and a colour bar.
 #pragma once
 
-#include "core/io.hpp"
+#include "core/base/io.hpp"
 #include "plot/canvas.hpp"
-#include "plot/ranks.hpp"
+#include "core/table/standing.hpp"
 
 namespace plot {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/io.hpp"
+#include "core/base/io.hpp"
 #include "plot/canvas.hpp"
-#include "plot/ranks.hpp"
+#include "core/table/standing.hpp"
 
 namespace plot {
 

@@ -1,4 +1,4 @@
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 
 #include <csignal>
 #include <fcntl.h>
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <new>
 
-#include "core/io.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
+#include "core/base/io.hpp"
+#include "core/base/program.hpp"
+#include "core/record/record.hpp"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "core/io.hpp"
+#include "core/base/io.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 
 namespace core {
 

@@ -1,10 +1,10 @@
-#include "core/options.hpp"
+#include "core/base/program.hpp"
 
 #include <cstring>
 #include <string>
 
-#include "core/io.hpp"
-#include "core/record.hpp"
+#include "core/base/io.hpp"
+#include "core/record/record.hpp"
 
 #ifndef WINDOW_RANKS_VERSION
 #error "WINDOW_RANKS_VERSION must give the suite's version"

@@ -1,4 +1,4 @@
-#include "core/threads.hpp"
+#include "core/base/threads.hpp"
 
 #include <sched.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 
 namespace core {
 

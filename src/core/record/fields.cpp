@@ -1,4 +1,4 @@
-#include "core/fields.hpp"
+#include "core/record/fields.hpp"
 
 #include <cerrno>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "core/layout.hpp"
+#include "core/record/layout.hpp"
 
 #include <cctype>
 
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 
 namespace core {
 

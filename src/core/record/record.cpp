@@ -1,9 +1,9 @@
-#include "core/record.hpp"
+#include "core/record/record.hpp"
 
 #include <cstdlib>
 
-#include "core/failure.hpp"
-#include "core/fields.hpp"
+#include "core/base/failure.hpp"
+#include "core/record/fields.hpp"
 
 namespace core {
 

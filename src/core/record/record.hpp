@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/io.hpp"
-#include "core/layout.hpp"
+#include "core/base/io.hpp"
+#include "core/record/layout.hpp"
 
 namespace core {
 

@@ -1,10 +1,10 @@
-#include "core/period_of_record.hpp"
+#include "core/reports/period_of_record.hpp"
 
 #include <unistd.h>
 
-#include "core/calendar.hpp"
-#include "core/io.hpp"
-#include "core/record.hpp"
+#include "core/series/calendar.hpp"
+#include "core/base/io.hpp"
+#include "core/record/record.hpp"
 
 namespace core {
 

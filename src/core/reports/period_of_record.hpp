@@ -8,9 +8,9 @@
 
 #include <string_view>
 
-#include "core/daily_series.hpp"
-#include "core/status_files.hpp"
-#include "core/window.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/reports/status_files.hpp"
+#include "core/series/window.hpp"
 
 namespace core {
 

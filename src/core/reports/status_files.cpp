@@ -1,4 +1,4 @@
-#include "core/status_files.hpp"
+#include "core/reports/status_files.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/calendar.hpp"
-#include "core/failure.hpp"
-#include "core/layout.hpp"
-#include "core/record.hpp"
+#include "core/series/calendar.hpp"
+#include "core/base/failure.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/record.hpp"
 
 namespace core {
 

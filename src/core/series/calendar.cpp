@@ -1,4 +1,4 @@
-#include "core/calendar.hpp"
+#include "core/series/calendar.hpp"
 
 namespace core {
 

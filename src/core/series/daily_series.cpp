@@ -1,12 +1,12 @@
-#include "core/daily_series.hpp"
+#include "core/series/daily_series.hpp"
 
 #include <array>
 #include <string_view>
 
-#include "core/calendar.hpp"
-#include "core/failure.hpp"
-#include "core/layout.hpp"
-#include "core/table_reader.hpp"
+#include "core/series/calendar.hpp"
+#include "core/base/failure.hpp"
+#include "core/record/layout.hpp"
+#include "core/table/table_reader.hpp"
 
 namespace core {
 

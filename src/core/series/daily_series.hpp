@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/io.hpp"
+#include "core/base/io.hpp"
 
 namespace core {
 

@@ -1,11 +1,11 @@
-#include "core/window.hpp"
+#include "core/series/window.hpp"
 
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 
 // Sums and means must round to single precision after every operation.
 static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must not carry excess precision");

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/daily_series.hpp"
+#include "core/series/daily_series.hpp"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "core/extremes.hpp"
+#include "core/table/extremes.hpp"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/table_reader.hpp"
+#include "core/table/table_reader.hpp"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "core/ranks_all_table.hpp"
+#include "core/table/ranks_all_table.hpp"
 
 #include <atomic>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/fields.hpp"
+#include "core/record/fields.hpp"
 
 namespace core {
 

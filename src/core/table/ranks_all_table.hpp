@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/daily_series.hpp"
-#include "core/io.hpp"
-#include "core/window.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/base/io.hpp"
+#include "core/series/window.hpp"
 
 namespace core {
 

@@ -1,10 +1,10 @@
-#include "plot/ranks.hpp"
+#include "core/table/standing.hpp"
 
 #include <algorithm>
 #include <numeric>
 
-#include "core/failure.hpp"
-#include "core/table_reader.hpp"
+#include "core/base/failure.hpp"
+#include "core/table/table_reader.hpp"
 
 namespace plot {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/io.hpp"
-#include "core/ranks_all_table.hpp"
+#include "core/base/io.hpp"
+#include "core/table/ranks_all_table.hpp"
 
 namespace plot {
 

@@ -1,11 +1,11 @@
-#include "core/table_directory.hpp"
+#include "core/table/table_directory.hpp"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 
 namespace core {
 

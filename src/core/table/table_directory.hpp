@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/ranks_all_table.hpp"
+#include "core/table/ranks_all_table.hpp"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "core/table_reader.hpp"
+#include "core/table/table_reader.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +14,8 @@
 #include <immintrin.h>
 #endif
 
-#include "core/failure.hpp"
-#include "core/record.hpp"
+#include "core/base/failure.hpp"
+#include "core/record/record.hpp"
 
 namespace core {
 

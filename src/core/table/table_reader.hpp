@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/io.hpp"
-#include "core/layout.hpp"
-#include "core/ranks_all_table.hpp"
+#include "core/base/io.hpp"
+#include "core/record/layout.hpp"
+#include "core/table/ranks_all_table.hpp"
 
 namespace core {
 
