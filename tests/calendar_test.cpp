@@ -1,5 +1,4 @@
-// Calendar tables, the two leap rules, days of the year and the standard
-// durations.
+// Calendar tables, the two leap rules and days of the year.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,31 +71,6 @@ TEST(Calendar, MonthAndDay) {
             core::month_day md = core::month_and_day(n, leap);
             EXPECT_EQ(core::day_of_year(leap ? 1896 : 1895, md.month, md.day), n) << n << " " << leap;
             EXPECT_GE(md.day, 1);
-        }
-    }
-}
-
-TEST(Calendar, DurationSets) {
-    struct set {
-        const core::duration_set& s;
-        std::vector<int> days;
-        std::vector<std::string> labels;
-    } sets[] = {
-        {core::durations_11,
-         {1, 3, 4, 7, 14, 21, 30, 90, 182, 273, 365},
-         {" 1-day", " 3-day", " 4-day", "1-week", "2-week", "3-week", " 1-mon", " 3-mon", " 6-mon", " 9-mon",
-          "1-year"}},
-        {core::durations_18,
-         {1, 3, 4, 7, 14, 21, 30, 60, 90, 121, 152, 182, 212, 243, 273, 304, 334, 365},
-         {" 1-day", " 3-day", " 4-day", "1-week", "2-week", "3-week", " 1-mon", " 2-mon", " 3-mon", " 4-mon",
-          " 5-mon", " 6-mon", " 7-mon", " 8-mon", " 9-mon", "10-mon", "11-mon", "1-year"}},
-    };
-    for (const auto& k : sets) {
-        ASSERT_EQ(k.s.size, static_cast<int>(k.days.size()));
-        for (int i = 0; i < k.s.size; ++i) {
-            EXPECT_EQ(k.s.lengths[i], k.days[static_cast<std::size_t>(i)]) << i;
-            EXPECT_EQ(k.s.duration_labels[i], k.labels[static_cast<std::size_t>(i)]) << i;
-            EXPECT_EQ(k.s.duration_labels[i].size(), 6u) << i;
         }
     }
 }

@@ -6,10 +6,14 @@
 #pragma once
 
 #include "core/base/io.hpp"
-#include "plot/canvas.hpp"
 #include "core/table/standing.hpp"
+#include "plot/canvas.hpp"
 
 namespace plot {
+
+// What the map draws, from the table layer.
+using core::rank_grid;
+using core::year_standing;
 
 // Where the map stands in the picture, in pixels of the PNG, and which
 // window each of its pixels shows.

@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "core/base/io.hpp"
-#include "plot/canvas.hpp"
 #include "core/table/standing.hpp"
+#include "plot/canvas.hpp"
+#include "plot/rank_text.hpp"
 
 namespace plot {
+
+// What the chart draws, from the table layer.
+using core::window_ranks;
 
 struct chart_layout {
     int width = 1600, height = 1000;

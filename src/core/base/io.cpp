@@ -222,6 +222,15 @@ bool line_reader::next(std::string_view& line, std::size_t keep) {
     }
 }
 
+std::string line_reader::where() const {
+    return line_number_ > 0 ? name_ + ", line " + std::to_string(line_number_) : name_;
+}
+
+std::string line_reader::where(std::size_t first_column, std::size_t last_column) const {
+    if (first_column == last_column) return where() + ", column " + std::to_string(first_column);
+    return where() + ", columns " + std::to_string(first_column) + "-" + std::to_string(last_column);
+}
+
 out_stream::out_stream(int fd, std::string name)
     : fd_(fd), name_(std::move(name)), buf_(output_buffer) {}
 

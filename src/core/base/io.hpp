@@ -56,6 +56,11 @@ public:
     // Number of the line last returned, counting from 1.
     long long line_number() const { return line_number_; }
     const std::string& name() const { return name_; }
+    // Where the line last returned stands, as every diagnostic about a line
+    // begins: "NAME, line N" ("NAME" alone before the first line), and with
+    // the columns "NAME, line N, columns A-B" ("column A" for one).
+    std::string where() const;
+    std::string where(std::size_t first_column, std::size_t last_column) const;
 
 private:
     bool fill();

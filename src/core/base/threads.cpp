@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/base/failure.hpp"
+#include "core/base/text.hpp"
 
 namespace core {
 
@@ -31,7 +32,7 @@ int thread_count(const char* variable) {
     long long value = 0;
     bool digits = true;
     for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') {
+        if (!is_digit(*c)) {
             digits = false;
             break;
         }

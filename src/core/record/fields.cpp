@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/text.hpp"
+
 namespace core {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void fill_right(char* out, int width, const char* text, int len) {
     if (len > width) {

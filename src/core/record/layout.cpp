@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/base/failure.hpp"
+#include "core/base/text.hpp"
 
 namespace core {
 
@@ -35,7 +36,7 @@ private:
     }
 
     std::vector<field> repeated_item() {
-        int count = std::isdigit(static_cast<unsigned char>(peek())) ? positive() : 1;
+        int count = is_digit(peek()) ? positive() : 1;
         char c = static_cast<char>(std::tolower(static_cast<unsigned char>(peek())));
         std::vector<field> one;
         if (c == '(') {
@@ -53,12 +54,12 @@ private:
             ++pos_;
             int w = positive();
             expect('.');
-            if (!std::isdigit(static_cast<unsigned char>(peek()))) bad();
+            if (!is_digit(peek())) bad();
             int d = number();
             one = {field{field_kind::real, w, d, 0}};
         } else if (c == 'a') {
             ++pos_;
-            if (std::isdigit(static_cast<unsigned char>(peek())))
+            if (is_digit(peek()))
                 one = {field{field_kind::text, positive(), 0, 0}};
             else
                 one = {field{field_kind::natural_text, 0, 0, 0}};
@@ -74,14 +75,14 @@ private:
     }
 
     int positive() {
-        if (!std::isdigit(static_cast<unsigned char>(peek()))) bad();
+        if (!is_digit(peek())) bad();
         int n = number();
         if (n < 1) bad();
         return n;
     }
     int number() {
         long n = 0;
-        while (std::isdigit(static_cast<unsigned char>(peek()))) {
+        while (is_digit(peek())) {
             n = n * 10 + (s_[pos_++] - '0');
             if (n > 100000) bad();
         }

@@ -1,7 +1,5 @@
 #include "core/record/record.hpp"
 
-#include <cstdlib>
-
 #include "core/base/failure.hpp"
 #include "core/record/fields.hpp"
 
@@ -11,13 +9,10 @@ namespace {
 
 [[noreturn]] void bad_field(const line_reader& source, const field& f, std::string_view line,
                             field_error e) {
-    std::string where = source.name();
-    if (source.line_number() > 0) where += ", line " + std::to_string(source.line_number());
     std::string kind = f.kind == field_kind::integer ? "integer" : "real";
-    std::string cols = std::to_string(f.column) + "-" + std::to_string(f.column + f.width - 1);
     std::string why = e == field_error::out_of_range ? " out of range" : "";
-    throw failure(where + ", columns " + cols + ": malformed " + kind + " field " +
-                  quoted(field_text(line, f)) + why);
+    throw failure(source.where(static_cast<std::size_t>(f.column), static_cast<std::size_t>(f.column + f.width - 1)) +
+                  ": malformed " + kind + " field " + quoted(field_text(line, f)) + why);
 }
 
 }  // namespace
@@ -130,39 +125,6 @@ void write_plain_line(out_stream& dest, std::string_view text) {
     dest.put(' ');
     dest.write(text);
     dest.put('\n');
-}
-
-void end_run() { throw run_ended{}; }
-
-std::string fixed_argument(int argc, char** argv, int index, std::size_t length) {
-    std::string text = index < argc ? std::string(argv[index]) : std::string();
-    text.resize(length, ' ');
-    return text;
-}
-
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-std::string_view without_trailing_blanks(std::string_view text) {
-    std::size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
-std::int32_t read_argument_number(std::string_view text, const layout& format, int index) {
-    // The argument is one line whatever it holds: a line feed inside it is
-    // just another character of the field, so it cannot cut the number short.
-    if (format.value_count() != 1 || format.fields()[0].kind != field_kind::integer)
-        throw failure("internal: argument layout " + format.text());
-    line_reader source = line_reader::from_text("", "argument " + std::to_string(index));
-    return read_integer_at(source, text, format.fields()[0]);
-}
-
-std::int32_t read_argument_in_range(std::string_view text, const layout& format, int index, const char* what,
-                                    std::int32_t low, std::int32_t high) {
-    std::int32_t v = read_argument_number(text, format, index);
-    if (v < low || v > high)
-        throw failure("argument " + std::to_string(index) + ": " + what + " " + std::to_string(v) + " outside " +
-                      std::to_string(low) + " to " + std::to_string(high));
-    return v;
 }
 
 }  // namespace core

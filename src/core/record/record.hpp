@@ -1,5 +1,5 @@
 // Fixed-column records: reading a line by a layout, writing one, plain
-// lines, the end of a run and command-line arguments of fixed length.
+// lines, and the missing value every file of the suite uses.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,10 @@
 #include "core/record/layout.hpp"
 
 namespace core {
+
+// The missing value: -999.0 in a real field, -999 in an integer field.
+constexpr float missing = -999.0f;
+constexpr std::int32_t missing_integer = -999;
 
 // One value of a line: an integer, a real or a text.
 struct value {
@@ -56,25 +60,5 @@ void format_record(std::string& line, const layout& format, const value* values,
 
 // One blank, the text and a line feed.
 void write_plain_line(out_stream& dest, std::string_view text);
-
-// Thrown by `end_run` and caught by `run_program`, which completes the
-// output and exits 0, after open replacement files have removed their
-// temporary copies.
-struct run_ended {};
-[[noreturn]] void end_run();
-
-// Argument `index` (1 for the first) as a text of exactly `length`
-// characters: padded with blanks, or cut.
-std::string fixed_argument(int argc, char** argv, int index, std::size_t length);
-bool is_blank(std::string_view text);
-std::string_view without_trailing_blanks(std::string_view text);
-
-// Reads an integer from an argument's text with a one-field layout such as
-// "(i4)"; a malformed number is a `failure` naming the argument.
-std::int32_t read_argument_number(std::string_view text, const layout& format, int index);
-// The same, and a number outside `low` to `high` is a failure
-// "argument INDEX: WHAT N outside LOW to HIGH".
-std::int32_t read_argument_in_range(std::string_view text, const layout& format, int index, const char* what,
-                                    std::int32_t low, std::int32_t high);
 
 }  // namespace core

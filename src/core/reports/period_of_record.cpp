@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include "core/series/calendar.hpp"
 #include "core/base/io.hpp"
-#include "core/record/record.hpp"
+#include "core/base/text.hpp"
+#include "core/series/calendar.hpp"
+#include "core/series/durations.hpp"
 
 namespace core {
 
@@ -21,20 +22,19 @@ day_rule rule_of_element(std::string_view element) {
     return rule_nothing;
 }
 
-void write_period_of_record(daily_series& series, const date& requested, day_rule rule, status_files& files) {
+status_figures period_of_record_status(daily_series& series, const date& requested, day_rule rule) {
     const date ref = reference_date(requested, series.last_date);
     const int d = static_cast<int>(day_of_year(ref.year, ref.month, ref.day));
     const int last_year = series.last_date.year;
     extend_next_year(series, last_year);
 
+    status_figures figures{ref, {}};
     ranked_window w;
     for (int i = 0; i < durations_11.size; ++i) {
-        const int k = durations_11.lengths[i];
-        const std::string_view label = durations_11.duration_labels[i];
-        const int j = window_start(d, k);
+        const ending_window window = window_ending_on(durations_11, i, d);
+        const int j = window.start, k = window.length;
         const int e = end_year(j, k, last_year, d);
         const int current = end_year(j, k, ref.year, d);
-        const int label_shift = j > d ? 1 : 0;
 
         // Each year's value: the days added from the last one down, the sum
         // divided by the count only when it is positive.
@@ -49,9 +49,9 @@ void write_period_of_record(daily_series& series, const date& requested, day_rul
 
         // A value enters the total (and shows in the series file) when it is
         // zero or more; the current year is ranked only with a positive one.
+        duration_status line{window.label, w.nyears, no_rank, no_rank, no_value, no_value, no_value,
+                             no_value, no_value, {}};
         bool ranked = false;
-        std::int32_t cold = no_rank, warm = no_rank;
-        float value = no_value;
         float total = 0.0f;
         for (int p = 1; p <= w.filled(); ++p) {
             float v = w.mean[static_cast<std::size_t>(p - 1)];
@@ -63,42 +63,27 @@ void write_period_of_record(daily_series& series, const date& requested, day_rul
             }
             if (y == current && v > 0.0f) {
                 ranked = true;
-                cold = p;
-                warm = w.nyears - p + 1;
-                value = v;
+                line.cold_rank = p;
+                line.warm_rank = w.nyears - p + 1;
+                line.value = v;
             }
-            files.series_line(label, w.nyears - p + 1, y + label_shift, shown);
+            line.ranked.push_back({w.nyears - p + 1, y + window.year_shift, shown});
         }
-        float anomaly = no_value;
         if (ranked) {
             float average = total / static_cast<float>(w.nyears);
-            anomaly = value - average;
+            line.anomaly = line.value - average;
         }
-        files.rank_line(ref, label, w.nyears, cold, warm, value, anomaly);
+        figures.durations.push_back(std::move(line));
     }
+    return figures;
 }
 
 void run_period_of_record(const date& requested, const output_names& names, day_rule rule) {
     line_reader input(STDIN_FILENO, "standard input");
-    daily_series series = read_daily_series(input, 2020);
+    daily_series series = read_daily_series(input, status_store_last_year);
     status_files files(names);
-    write_period_of_record(series, requested, rule, files);
+    files.write(period_of_record_status(series, requested, rule));
     files.commit();
-}
-
-const char* const region_report_arguments =
-    "  YY      year (its first four characters)\n"
-    "  MM      month, 1 to 12 (its first two characters)\n"
-    "  DD      day of the month (its first two characters)\n"
-    "  REGION  the start of both file names; may hold a directory part\n";
-
-void run_region_report(int argc, char** argv, day_rule rule) {
-    std::vector<std::string> args = take_arguments(argc, argv, 4);
-    check_usage(args, {1, 2, 3, 4}, "USAGE: <YY> <MM> <DD> <STATE/REGION> < Input File");
-    const date requested = read_requested_date(args);
-    checked_day_of_year(requested);
-    const std::string region(without_trailing_blanks(args[3]));
-    run_period_of_record(requested, form_output_names(region + "_ranks", region + "_ts"), rule);
 }
 
 }  // namespace core

@@ -1,4 +1,5 @@
-// Calendar tables, the two leap-year rules and the standard durations.
+// Dates and the calendar: the first year of every record, calendar tables,
+// the two leap-year rules, days of the year.
 #pragma once
 
 #include <array>
@@ -6,6 +7,13 @@
 #include <string_view>
 
 namespace core {
+
+// Every record starts in 1895: years before it are not stored or ranked.
+constexpr int first_year = 1895;
+
+struct date {
+    std::int32_t year = 0, month = 0, day = 0;
+};
 
 // Days before the first of each month, index 1 to 12 (index 0 unused), in a
 // common year and in a leap year.
@@ -34,15 +42,5 @@ struct month_day {
 };
 // The last month whose days-before value is below n, and the day within it.
 month_day month_and_day(int n, bool leap);
-
-// A set of standard durations: `lengths` in days and their six-character
-// `duration_labels`, in report order.
-struct duration_set {
-    const std::int32_t* lengths;
-    const std::string_view* duration_labels;
-    int size;
-};
-extern const duration_set durations_11;  // the dated and period-of-record reports
-extern const duration_set durations_18;  // the last-day report
 
 }  // namespace core

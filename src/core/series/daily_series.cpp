@@ -3,10 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "core/series/calendar.hpp"
 #include "core/base/failure.hpp"
 #include "core/record/layout.hpp"
-#include "core/table/table_reader.hpp"
+#include "core/record/number_line.hpp"
 
 namespace core {
 
@@ -17,9 +16,8 @@ daily_series::daily_series(int last_year)
 
 namespace {
 
-[[noreturn]] void outside(const line_reader& input, const char* columns, const std::string& what) {
-    throw failure(input.name() + ", line " + std::to_string(input.line_number()) + ", columns " +
-                  columns + ": " + what);
+[[noreturn]] void outside(const line_reader& input, std::size_t first, std::size_t last, const std::string& what) {
+    throw failure(input.where(first, last) + ": " + what);
 }
 
 }  // namespace
@@ -30,7 +28,7 @@ daily_series read_daily_series(line_reader& input, int last_year) {
     // the record would; a line in the usual shape of its fields (numbers
     // right-justified, reals with their point and four decimals) takes the
     // fast check of the fixed-field reader.
-    table_line_reader fields(daily_record);
+    number_line_reader fields(daily_record);
     const std::size_t width = static_cast<std::size_t>(daily_record.read_width());
     daily_series s(last_year);
     std::string_view line;
@@ -39,12 +37,12 @@ daily_series read_daily_series(line_reader& input, int last_year) {
         std::int32_t year = head[0], mon = head[1], day = head[2];
         if (year < first_year) continue;
         if (year > last_year)
-            outside(input, "1-4", "year " + std::to_string(year) + " is after " +
+            outside(input, 1, 4, "year " + std::to_string(year) + " is after " +
                                       std::to_string(last_year) + ", the last year this program stores");
-        if (mon < 1 || mon > 12) outside(input, "5-7", "month " + std::to_string(mon) + " is not 1 to 12");
+        if (mon < 1 || mon > 12) outside(input, 5, 7, "month " + std::to_string(mon) + " is not 1 to 12");
         std::int64_t d = day_of_year(year, mon, day);
         if (d < 1 || d > 366)
-            outside(input, "8-10", "day " + std::to_string(day) + " of month " + std::to_string(mon) +
+            outside(input, 8, 10, "day " + std::to_string(day) + " of month " + std::to_string(mon) +
                                        " gives day of year " + std::to_string(d) + ", not 1 to 366");
         s.tmax(year, static_cast<int>(d)) = fields.real(input, line, 3);
         s.tmin(year, static_cast<int>(d)) = fields.real(input, line, 7);

@@ -6,18 +6,21 @@
 #include <vector>
 
 #include "core/base/io.hpp"
+#include "core/record/record.hpp"
+#include "core/series/calendar.hpp"
 
 namespace core {
 
-constexpr int first_year = 1895;
-constexpr int day_slots = 732;     // slots 1 to 732 of each year
-constexpr float missing = -999.0f;
-// A daily value is present when strictly above this threshold.
-constexpr float present_above = -998.0f;
+// The years a program's store holds, from `first_year` on; the one place
+// each store's last year is named. The status reports store up to 2020 (and
+// the pictures take a year up to it), the table builder up to 2016.
+constexpr int status_store_last_year = 2020;
+constexpr int table_store_last_year = 2016;
 
-struct date {
-    std::int32_t year = 0, month = 0, day = 0;
-};
+constexpr int day_slots = 732;     // slots 1 to 732 of each year
+// A daily value is present when strictly above this threshold; a missing
+// one holds `missing`.
+constexpr float present_above = -998.0f;
 
 class daily_series {
 public:

@@ -100,9 +100,7 @@ window_status window_status_of(const ranked_window& w, int e) {
     st.average = acc / static_cast<float>(n);
     st.anomaly = st.value - st.average;
     st.warm_rank = n - st.cold_rank + 1;
-    float cold = static_cast<float>(st.cold_rank);
-    float scaled = cold * 100.0f;
-    st.percentile = scaled / static_cast<float>(n + 1);
+    st.percentile = percentile<float>(st.cold_rank, n);
     st.low = w.mean[0];
     st.high = w.mean[static_cast<std::size_t>(n - 1)];
     return st;

@@ -68,6 +68,16 @@ void window_means(const daily_series& s, int j, int k, int e, ranked_window& out
 // before and after it each sorted on their own.
 void rank_window(ranked_window& w);
 
+// Where cold rank `cold_rank` stands among `count` ranked years, in
+// percent: 100 x rank / (count + 1), each step rounded to `real` (single
+// precision in the reports, double in the pictures). The coldest of 122 is
+// 0.8, the warmest 99.2.
+template <typename real>
+constexpr real percentile(std::int32_t cold_rank, std::int32_t count) {
+    real scaled = static_cast<real>(cold_rank) * static_cast<real>(100);
+    return scaled / static_cast<real>(count + 1);
+}
+
 struct window_status {
     bool ranked = false;  // false when no year is ranked (nyears of 0 or less)
     std::int32_t cold_rank = 0, warm_rank = 0;

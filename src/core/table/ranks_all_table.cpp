@@ -12,9 +12,6 @@
 
 namespace core {
 
-const char* const means_layout = "(3i5,140f10.2)";
-const char* const years_layout = "(3i5,140i10)";
-
 namespace {
 
 constexpr int header_length = 15;
@@ -56,10 +53,10 @@ constexpr small_field_heads small_heads;
 
 // The filler of every position of a line: "   -999.00" or "      -999".
 struct filler_line {
-    char means[max_positions * field_width];
-    char years[max_positions * field_width];
+    char means[table_positions * field_width];
+    char years[table_positions * field_width];
     filler_line() {
-        for (int p = 0; p < max_positions; ++p) {
+        for (int p = 0; p < table_positions; ++p) {
             std::memcpy(means + p * field_width, "   -999.00", field_width);
             std::memcpy(years + p * field_width, "      -999", field_width);
         }
@@ -75,7 +72,7 @@ void format_header(char* out, int j, int k, int nyears) {
 
 int positions_filled(int nyears) {
     if (nyears < 0) return 0;
-    return nyears > max_positions ? max_positions : nyears;
+    return nyears > table_positions ? table_positions : nyears;
 }
 
 }  // namespace
@@ -83,7 +80,7 @@ int positions_filled(int nyears) {
 std::string ranks_all_name(std::string_view directory, std::string_view region) {
     std::string name;
     name.reserve(directory.size() + region.size() + 14);
-    name.append(directory).append(region).append("_ranks_all.txt");
+    name.append(directory).append(region).append(table_name_suffix);
     if (name.size() > table_name_field) name.resize(table_name_field);
     std::string::size_type end = name.find_last_not_of(' ');
     name.resize(end == std::string::npos ? 0 : end + 1);
@@ -128,7 +125,7 @@ void format_means_line(char* out, int j, int k, int nyears, const float* mean) {
     int n = positions_filled(nyears);
     for (int p = 0; p < n; ++p) format_f10_2(f + p * field_width, mean[p]);
     std::memcpy(f + n * field_width, filler.means + n * field_width,
-                static_cast<std::size_t>((max_positions - n) * field_width));
+                static_cast<std::size_t>((table_positions - n) * field_width));
 }
 
 void format_years_line(char* out, int j, int k, int nyears, const std::int32_t* year) {
@@ -147,7 +144,7 @@ void format_years_line(char* out, int j, int k, int nyears, const std::int32_t* 
         }
     }
     std::memcpy(f + n * field_width, filler.years + n * field_width,
-                static_cast<std::size_t>((max_positions - n) * field_width));
+                static_cast<std::size_t>((table_positions - n) * field_width));
 }
 
 ranks_all_builder::ranks_all_builder(const daily_series& series)

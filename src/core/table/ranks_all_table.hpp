@@ -1,6 +1,4 @@
-// The ranks-all table: for every window of the year (start day 1 to 365 by
-// duration 1 to 365) a means line "(3i5,140f10.2)" and a years line
-// "(3i5,140i10)", start day outer, duration inner.
+// Building and writing the ranks-all table (its format: core/table/format.hpp).
 //
 // Building it the direct way (each window summed from its first day, an
 // exchange sort, a formatted write per field) costs many seconds, so this
@@ -29,22 +27,11 @@
 #include "core/series/daily_series.hpp"
 #include "core/base/io.hpp"
 #include "core/series/window.hpp"
+#include "core/table/format.hpp"
 
 namespace core {
 
-constexpr int table_days = 365;           // start days and durations
-constexpr int table_positions = 140;      // positions of a cell
-constexpr long table_pairs = 365L * 365L; // windows, a means line and a years line each
-constexpr int table_line_length = 1415;   // both layouts, without the line feed
-constexpr long table_lines = 2 * table_pairs;
-constexpr std::size_t table_name_field = 1024;
-// The 730 lines of one start day, line feeds included.
-constexpr std::size_t start_day_bytes = 2 * table_days * (table_line_length + 1);
-
-extern const char* const means_layout;  // "(3i5,140f10.2)"
-extern const char* const years_layout;  // "(3i5,140i10)"
-
-// Output directory + region code + "_ranks_all.txt", with the trailing
+// Output directory + region code + `table_name_suffix`, with the trailing
 // blanks of the whole name dropped.
 std::string ranks_all_name(std::string_view directory, std::string_view region);
 

@@ -1,6 +1,6 @@
-// What the pictures take from a ranks-all table: where one year stands in a
-// window, for every window of the table (the rank map) or for one window
-// (the window chart). Nothing here draws; the drawing units take these.
+// Where one year stands among a cell's ranked years, read from a ranks-all
+// table for every window of it (what the rank map draws) or for one window
+// (what the window chart draws).
 //
 // A year's standing is counted among the years of the window that have a
 // mean. A year without a counted day in the window holds -999.00 in the
@@ -16,13 +16,9 @@
 #include <vector>
 
 #include "core/base/io.hpp"
-#include "core/table/ranks_all_table.hpp"
+#include "core/table/format.hpp"
 
-namespace plot {
-
-// The years the table format has room for: 1895 to 2034.
-constexpr int first_table_year = 1895;
-constexpr int last_table_year = first_table_year + core::table_positions - 1;
+namespace core {
 
 struct year_standing {
     bool ranked = false;  // the year is among the window's years and has a mean
@@ -36,20 +32,14 @@ struct year_standing {
 // `year` at index 0 to nyears - 1; `nyears` at most 140, below 1 for none).
 year_standing standing_in(const float* mean, const std::int32_t* year, int nyears, int wanted);
 
-// The percentile the pictures draw: 100 * cold rank / (count + 1), as the
-// status reports give it. The coldest of 122 is 0.8, the warmest 99.2.
+// The percentile of the year's standing, as the status reports give it but
+// in double precision: the coldest of 122 is 0.8, the warmest 99.2.
 double percentile(const year_standing& s);
 
 // Whether the year is the warmest, the coldest of the window's years (a
 // window of a single year has no record).
 bool warmest_of_all(const year_standing& s);
 bool coldest_of_all(const year_standing& s);
-
-// 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, ..., 21st, 22nd, ...
-std::string ordinal(int n);
-// "3rd warmest of 122", "warmest of 122", "5th coldest of 122": from the
-// nearer end, the warm end when the year stands in the middle.
-std::string rank_text(const year_standing& s);
 
 // One window's standing of the map's year, two bytes a window.
 struct map_cell {
@@ -61,13 +51,13 @@ struct map_cell {
 struct rank_grid {
     int year = 0;
     int last_year = 0;  // the largest year ranked in any window
-    std::vector<map_cell> cells = std::vector<map_cell>(core::table_pairs);
+    std::vector<map_cell> cells = std::vector<map_cell>(table_pairs);
 
     const map_cell& at(int start_day, int duration) const {
-        return cells[static_cast<std::size_t>((start_day - 1) * core::table_days + duration - 1)];
+        return cells[static_cast<std::size_t>((start_day - 1) * table_days + duration - 1)];
     }
     map_cell& at(int start_day, int duration) {
-        return cells[static_cast<std::size_t>((start_day - 1) * core::table_days + duration - 1)];
+        return cells[static_cast<std::size_t>((start_day - 1) * table_days + duration - 1)];
     }
 };
 year_standing standing_of(const map_cell& c);
@@ -78,7 +68,7 @@ year_standing standing_of(const map_cell& c);
 // be there. Failures name the line: a pair whose two lines name different
 // cells or counts; a count above 140; a ranked position holding a year
 // outside 1895 to 2034; a window missing; `year` ranked in no window.
-rank_grid read_rank_grid(core::line_reader& source, int year);
+rank_grid read_rank_grid(line_reader& source, int year);
 
 // One window of a table: its years with a mean, in year order, and where
 // the chart's year stands.
@@ -97,6 +87,6 @@ struct window_ranks {
 // places them. Failures: the window's means line or years line missing, its
 // count above 140, a ranked position holding a year outside 1895 to 2034,
 // `year` not among its ranked years or without a mean in it.
-window_ranks read_window_ranks(core::line_reader& source, int start_day, int duration, int year);
+window_ranks read_window_ranks(line_reader& source, int start_day, int duration, int year);
 
-}  // namespace plot
+}  // namespace core

@@ -8,15 +8,11 @@
 #include <cstddef>
 #include <string>
 
-#include "core/table/ranks_all_table.hpp"
+#include "core/table/format.hpp"
 
 namespace core {
 
 extern const char* const table_directory_variable;  // "RANKS_ALL_DIR"
-
-// The longest directory that leaves room in the table's file-name field for
-// the region code and "_ranks_all.txt".
-constexpr std::size_t longest_table_directory = table_name_field - 2 - (sizeof "_ranks_all.txt" - 1);
 
 // `from_environment` is the variable's value, or null when it is unset; an
 // empty value counts as unset. A set value gets a trailing "/" when it has
