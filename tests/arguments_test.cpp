@@ -4,7 +4,7 @@
 #include "core/base/arguments.hpp"
 #include "core/base/text.hpp"
 
-TEST(Arguments, FixedLength) {
+TEST(Arguments, PaddedOrCutToTheirLength) {
     char p[] = "prog", a1[] = "7", a2[] = "123456", a3[] = "", a4[] = "ab cd  ";
     char* argv[] = {p, a1, a2, a3, a4, nullptr};
     EXPECT_EQ(core::fixed_argument(5, argv, 1, 5), "7    ");

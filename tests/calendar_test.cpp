@@ -6,7 +6,7 @@
 
 #include "core/series/calendar.hpp"
 
-TEST(Calendar, Tables) {
+TEST(Calendar, DaysBeforeEachMonthAndMonthNames) {
     const int common[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int before = 0, before_leap = 0;
     for (int m = 1; m <= 12; ++m) {
@@ -22,7 +22,7 @@ TEST(Calendar, Tables) {
     EXPECT_EQ(core::month_name(12), "Dec");
 }
 
-TEST(Calendar, LeapRules) {
+TEST(Calendar, LoaderAndGregorianLeapYearsAgreeFrom1801To2099) {
     struct c {
         int year;
         bool loader, calendar;
@@ -39,7 +39,7 @@ TEST(Calendar, LeapRules) {
     for (int y = 1801; y <= 2099; ++y) EXPECT_EQ(core::loader_leap_year(y), core::calendar_leap_year(y)) << y;
 }
 
-TEST(Calendar, DayOfYear) {
+TEST(Calendar, DayOfYearByTheLoaderRuleUnchecked) {
     struct c {
         int year, month, day;
         long long doy;
@@ -51,7 +51,7 @@ TEST(Calendar, DayOfYear) {
     for (const auto& k : cases) EXPECT_EQ(core::day_of_year(k.year, k.month, k.day), k.doy) << k.year << "-" << k.month << "-" << k.day;
 }
 
-TEST(Calendar, MonthAndDay) {
+TEST(Calendar, MonthAndDayOfADayOfTheYear) {
     struct c {
         int n;
         bool leap;

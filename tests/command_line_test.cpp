@@ -12,7 +12,7 @@
 
 using test_support::failure_text;
 
-TEST(Arguments, NumbersReadThroughOneFieldLayouts) {
+TEST(ArgumentNumber, ReadThroughOneFieldLayouts) {
     core::layout i5("(i5)"), i4("(i4)"), i2("(i2)");
     struct c {
         const char* arg;

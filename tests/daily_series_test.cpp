@@ -19,7 +19,7 @@ core::daily_series load(const std::string& text) {
 
 }  // namespace
 
-TEST(DailySeries, LoadingRules) {
+TEST(DailySeries, FiledByYearAndDayTheLaterLineStanding) {
     std::string text;
     text += daily_line(1895, 1, 1, 10.0, 2.0);
     text += daily_line(1900, 12, 31, 11.0, 3.0);   // 1900 is common: slot 365

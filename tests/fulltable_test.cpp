@@ -159,7 +159,7 @@ TEST(RanksAllBuilder, InputEndingIn1895HasNoRankedYear) {
     EXPECT_EQ(got[2 * 364].substr(0, 15), "  365  365   -1");
 }
 
-TEST(RanksAllBuilder, FullRecordSample) {
+TEST(RanksAllBuilder, MatchesTheSimpleRulesOnAWholeRecord) {
     core::daily_series s = load(generated_input(2016, 12, 31, 5));
     expect_start_days_match(s, {1, 365});
 }

@@ -106,7 +106,7 @@ using test_support::failure_text;
 
 }  // namespace
 
-TEST(LineReader, SmallTexts) {
+TEST(LineReader, LineEndsCarriageReturnsAndKeptBytes) {
     struct c {
         std::string text;
         std::size_t keep;

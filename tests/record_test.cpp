@@ -23,7 +23,7 @@ std::string format(const char* layout_text, std::initializer_list<core::value> v
 
 }  // namespace
 
-TEST(ReadRecord, FieldsOfADailyLine) {
+TEST(ReadRecord, ShortLineReadsAsBlanksAndLongOneIsCut) {
     core::layout daily("(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)");
     std::string full = test_support::daily_line(1896, 2, 29, 41.25, -3.5);
     full.pop_back();
@@ -73,7 +73,7 @@ TEST(ReadRecord, MalformedFieldNamesSourceLineColumnsAndText) {
     EXPECT_EQ(what, "standard input, line 1, columns 1-4: malformed integer field '19\\x001'");
 }
 
-TEST(WriteRecord, Lines) {
+TEST(WriteRecord, RightJustifiedFieldsAndNoBlanksFromAFinalSkip) {
     // The last-day status line, 73 columns.
     EXPECT_EQ(format("(a3,i3,i5,4x,a6,i9,i6,f7.1,f8.2,f8.2,2f7.2)",
                      {"Jan", 1, 1897, " 1-day", 3, 2, 50.0f, 30.0f, 3.333334f, 10.0f, 40.0f}),

@@ -46,7 +46,7 @@ void exchange_sort(std::vector<float>& mean, std::vector<std::int32_t>& year) {
 
 }  // namespace
 
-TEST(WindowStart, Table) {
+TEST(WindowStart, EndDayLessTheLengthFoldedInto365Days) {
     struct c {
         int e, k, j;
     } cases[] = {
@@ -56,7 +56,7 @@ TEST(WindowStart, Table) {
     for (const auto& k : cases) EXPECT_EQ(core::window_start(k.e, k.k), k.j) << k.e << " " << k.k;
 }
 
-TEST(EndYear, Table) {
+TEST(EndYear, YearsBackWhenTheWindowEndsAfterTheReferenceDay) {
     const int r = 2000;
     struct c {
         int j, k, d, e;
@@ -142,7 +142,7 @@ core::ranked_window window_of(const std::vector<float>& means) {
 
 }  // namespace
 
-TEST(WindowStatus, Figures) {
+TEST(WindowStatus, RanksPercentileAnomalyLowAndHigh) {
     // 125 years, year E at position 63: percentile 63 * 100 / 126 = 50.0.
     std::vector<float> m;
     for (int p = 0; p < 125; ++p) m.push_back(static_cast<float>(p));
