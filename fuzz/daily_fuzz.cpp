@@ -26,6 +26,7 @@
 
 #include "core/series/calendar.hpp"
 #include "core/series/daily_series.hpp"
+#include "core/series/durations.hpp"
 #include "core/base/failure.hpp"
 #include "core/base/io.hpp"
 #include "core/record/record.hpp"
