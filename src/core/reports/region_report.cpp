@@ -8,6 +8,7 @@
 #include "core/record/command_line.hpp"
 #include "core/reports/period_of_record.hpp"
 #include "core/reports/request.hpp"
+#include "core/reports/status_files.hpp"
 
 namespace core {
 

@@ -1,5 +1,5 @@
 // The two output files of the dated and the period-of-record status
-// reports.
+// reports, and their names.
 //
 // The rank file holds a header and one line per duration; the series file
 // holds, for each duration, one line per ranked year from the lowest mean
@@ -8,6 +8,7 @@
 // files of the same names as they were.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,9 +19,19 @@
 
 namespace core {
 
+// Output file names are formed in a field of this length.
+constexpr std::size_t file_name_length = 1024;
+
 struct output_names {
     std::string ranks, series;
 };
+
+// Forms the two output names, each cut to 1,024 characters and without its
+// trailing blanks, and checks them before any input is read: the two must
+// differ, and no part of a name between slashes may be longer than the file
+// system allows (or empty at the end), so a run that could not create its
+// files fails before it starts.
+output_names form_output_names(std::string_view ranks, std::string_view series);
 
 class status_files {
 public:
