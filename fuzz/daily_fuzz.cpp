@@ -24,12 +24,13 @@
 #include <string>
 #include <utility>
 
-#include "core/calendar.hpp"
-#include "core/daily_series.hpp"
-#include "core/failure.hpp"
-#include "core/io.hpp"
-#include "core/record.hpp"
-#include "core/window.hpp"
+#include "core/series/calendar.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/series/durations.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
+#include "core/record/record.hpp"
+#include "core/series/window.hpp"
 #include "reference.hpp"
 
 using namespace fuzz_ref;

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/fields.hpp"
+#include "core/record/fields.hpp"
 #include "reference.hpp"
 
 using namespace fuzz_ref;

@@ -22,8 +22,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/io.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
 #include "ghcn/import.hpp"
 #include "reference.hpp"
 

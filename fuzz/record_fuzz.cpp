@@ -14,11 +14,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/failure.hpp"
-#include "core/fields.hpp"
-#include "core/io.hpp"
-#include "core/layout.hpp"
-#include "core/record.hpp"
+#include "core/base/failure.hpp"
+#include "core/record/command_line.hpp"
+#include "core/record/fields.hpp"
+#include "core/base/io.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/record.hpp"
 #include "reference.hpp"
 
 using namespace fuzz_ref;
@@ -77,6 +78,7 @@ bool within_field_rounding(float original, float back, int decimals) {
 }
 
 std::string columns_of(const core::field& f) {
+    if (f.width == 1) return "column " + std::to_string(f.column);
     return "columns " + std::to_string(f.column) + "-" + std::to_string(f.column + f.width - 1);
 }
 

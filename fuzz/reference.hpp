@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/fields.hpp"
+#include "core/record/fields.hpp"
 
 namespace fuzz_ref {
 

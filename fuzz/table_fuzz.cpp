@@ -18,15 +18,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/extremes.hpp"
-#include "core/failure.hpp"
-#include "core/io.hpp"
-#include "core/record.hpp"
-#include "core/table_reader.hpp"
+#include "core/table/extremes.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
+#include "core/record/number_line.hpp"
+#include "core/record/record.hpp"
+#include "core/table/table_reader.hpp"
 
 namespace {
 
-void check_line(const core::layout& format, core::table_line_reader& fast, const std::string& line, bool real) {
+void check_line(const core::layout& format, core::number_line_reader& fast, const std::string& line, bool real) {
     core::line_reader a = core::line_reader::from_text(line, "t");
     core::line_reader b = core::line_reader::from_text(line, "t");
     std::string_view view;
@@ -68,7 +69,7 @@ void check_line(const core::layout& format, core::table_line_reader& fast, const
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const core::layout means("(3i5,140f10.2)"), years("(3i5,140i10)");
-    static core::table_line_reader fast_means(means), fast_years(years);
+    static core::number_line_reader fast_means(means), fast_years(years);
     if (size < 2) return 0;
     const int duration = 1 + data[0] % 365;
     const bool complete = (data[1] & 7) == 1;

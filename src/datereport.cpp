@@ -4,26 +4,30 @@
 // today's date.
 #include <unistd.h>
 
-#include "core/calendar.hpp"
-#include "core/daily_series.hpp"
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
-#include "core/status_files.hpp"
-#include "core/window.hpp"
+#include <string>
+#include <vector>
+
+#include "core/base/arguments.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
+#include "core/base/program.hpp"
+#include "core/base/text.hpp"
+#include "core/record/command_line.hpp"
+#include "core/reports/request.hpp"
+#include "core/reports/status_figures.hpp"
+#include "core/reports/status_files.hpp"
+#include "core/series/daily_series.hpp"
 
 namespace {
 
-constexpr int last_stored_year = 2020;
-
 int datereport(int argc, char** argv) {
     using namespace core;
-    std::vector<std::string> args = take_arguments(argc, argv, 4);
-    check_usage(args, {1, 2, 3, 4}, "USAGE: <YY> <MM> <DD> <STATE/REGION> < Input File");
+    std::vector<std::string> args = take_arguments(argc, argv, 4, status_argument_length);
+    check_usage({args[0], args[1], args[2], args[3]}, date_and_region_usage);
     const date requested = read_requested_date(args);
-    if (requested.year < first_year || requested.year > last_stored_year)
+    if (requested.year < first_year || requested.year > status_store_last_year)
         throw failure("argument 1: year " + std::to_string(requested.year) + " is outside " +
-                      std::to_string(first_year) + " to " + std::to_string(last_stored_year) +
+                      std::to_string(first_year) + " to " + std::to_string(status_store_last_year) +
                       ", the years the series holds");
     const int d = checked_day_of_year(requested);
     const std::string today = today_ccyymmdd();
@@ -31,29 +35,10 @@ int datereport(int argc, char** argv) {
     const output_names names = form_output_names(region + "_ranks_" + today + ".txt", region + "_ts_" + today + ".txt");
 
     line_reader input(STDIN_FILENO, "standard input");
-    daily_series series = read_daily_series(input, last_stored_year);
-    extend_next_year(series, requested.year);
+    daily_series series = read_daily_series(input, status_store_last_year);
 
     status_files files(names);
-    ranked_window w;
-    for (int i = 0; i < durations_11.size; ++i) {
-        const int k = durations_11.lengths[i];
-        const std::string_view label = durations_11.duration_labels[i];
-        const int j = window_start(d, k);
-        const int e = end_year(j, k, requested.year, d);
-        // A period that reaches back across 1 January is labelled by the
-        // year in which it ends.
-        const int label_shift = j > d ? 1 : 0;
-        window_means(series, j, k, e, w);
-        rank_window(w);
-        for (int p = 1; p <= w.filled(); ++p)
-            files.series_line(label, w.nyears - p + 1, w.year[static_cast<std::size_t>(p - 1)] + label_shift,
-                              w.mean[static_cast<std::size_t>(p - 1)]);
-        // With no year to rank (a request in 1895 whose period reaches back
-        // into 1894) the ranks are 0 and the value and anomaly NaN.
-        const window_status st = window_status_of(w, e);
-        files.rank_line(requested, label, w.filled(), st.cold_rank, st.warm_rank, st.value, st.anomaly);
-    }
+    files.write(dated_status(series, requested, d));
     files.commit();
     return 0;
 }

@@ -2,18 +2,24 @@
 // date of the input) rank within the whole period of record, for the
 // element named on the command line (TAVG, TMIN or TMAX; a day counts by
 // its TMAX value), written to region_ELEM_ranks and region_ELEM_ts.
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/period_of_record.hpp"
-#include "core/record.hpp"
+#include <string>
+#include <vector>
+
+#include "core/base/arguments.hpp"
+#include "core/base/program.hpp"
+#include "core/base/text.hpp"
+#include "core/record/command_line.hpp"
+#include "core/reports/period_of_record.hpp"
+#include "core/reports/request.hpp"
+#include "core/reports/status_files.hpp"
 
 namespace {
 
 int elemreport(int argc, char** argv) {
     using namespace core;
-    std::vector<std::string> args = take_arguments(argc, argv, 5);
+    std::vector<std::string> args = take_arguments(argc, argv, 5, status_argument_length);
     // The element is not tested: a blank one runs as an unrecognised element.
-    check_usage(args, {1, 2, 3, 5}, "USAGE: <YY> <MM> <DD> <ELEM> <STATE/REGION> < Input File ");
+    check_usage({args[0], args[1], args[2], args[4]}, "USAGE: <YY> <MM> <DD> <ELEM> <STATE/REGION> < Input File ");
     const date requested = read_requested_date(args);
     checked_day_of_year(requested);
     const std::string element(without_trailing_blanks(args[3]));

@@ -11,15 +11,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
-#include "core/daily_series.hpp"
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/ranks_all_table.hpp"
-#include "core/record.hpp"
-#include "core/table_directory.hpp"
-#include "core/threads.hpp"
+#include "core/base/arguments.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
+#include "core/base/program.hpp"
+#include "core/base/threads.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/table/format.hpp"
+#include "core/table/ranks_all_table.hpp"
+#include "core/table/table_directory.hpp"
 
 #ifndef FULLTABLE_OUTPUT_DIR
 #error "FULLTABLE_OUTPUT_DIR must name the output directory, ending in /"
@@ -30,7 +32,7 @@ namespace {
 constexpr const char output_dir[] = FULLTABLE_OUTPUT_DIR;
 constexpr const char suffix[] = "datasets/daily_anomalies/by_state/ranks/results_all/";
 // The whole file name must fit its field of 1,024 characters.
-static_assert(sizeof output_dir - 1 + 2 + std::strlen("_ranks_all.txt") <= core::table_name_field,
+static_assert(sizeof output_dir - 1 <= core::longest_table_directory,
               "output directory too long for the table's file name");
 
 constexpr bool ends_with_suffix() {
@@ -42,13 +44,10 @@ constexpr bool ends_with_suffix() {
 }
 static_assert(ends_with_suffix(), "output directory must end in datasets/daily_anomalies/by_state/ranks/results_all/");
 
-// The last year the table's daily series stores.
-constexpr int store_last_year = 2016;
-
 int fulltable(int argc, char** argv) {
     using namespace core;
     const int threads = thread_count("FULLTABLE_THREADS");
-    std::string region = fixed_argument(argc, argv, 1, 2);
+    std::string region = fixed_argument(argc, argv, 1, region_code_length);
     // A slash would put the table under another name or directory.
     if (region.find('/') != std::string::npos)
         throw failure("argument 1: region code " + quoted(region) + " holds a '/'");
@@ -56,7 +55,7 @@ int fulltable(int argc, char** argv) {
     replacement_file table(ranks_all_name(dir, region));
 
     line_reader input(STDIN_FILENO, "standard input");
-    daily_series series = read_daily_series(input, store_last_year);
+    daily_series series = read_daily_series(input, table_store_last_year);
     extend_next_year(series, series.last_date.year);
 
     write_ranks_all_table(series, table, threads);

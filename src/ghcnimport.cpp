@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
+#include "core/base/program.hpp"
+#include "core/base/text.hpp"
 #include "ghcn/import.hpp"
 
 namespace {
@@ -37,7 +38,7 @@ const core::program_help help = {
 core::date read_date_option(const std::string& text) {
     auto digits = [&](std::size_t at, std::size_t n) {
         for (std::size_t i = at; i < at + n; ++i)
-            if (text[i] < '0' || text[i] > '9') return false;
+            if (!core::is_digit(text[i])) return false;
         return true;
     };
     if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(0, 4) || !digits(5, 2) || !digits(8, 2))

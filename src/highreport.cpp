@@ -1,9 +1,8 @@
 // highreport: how the periods ending on a requested date (or on the last
 // date of the input) rank within the whole period of record, by the mean
 // of TMAX alone, written to the files region_ranks and region_ts.
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/period_of_record.hpp"
+#include "core/base/program.hpp"
+#include "core/reports/region_report.hpp"
 
 namespace {
 

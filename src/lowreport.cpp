@@ -2,9 +2,8 @@
 // date of the input) rank within the whole period of record, by the mean
 // of TMIN alone (a day counts by its TMIN value), written to the files
 // region_ranks and region_ts.
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/period_of_record.hpp"
+#include "core/base/program.hpp"
+#include "core/reports/region_report.hpp"
 
 namespace {
 

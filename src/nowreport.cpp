@@ -3,39 +3,19 @@
 // standard durations, printed as one table on standard output.
 #include <unistd.h>
 
-#include "core/calendar.hpp"
-#include "core/daily_series.hpp"
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
-#include "core/window.hpp"
+#include "core/base/io.hpp"
+#include "core/base/program.hpp"
+#include "core/reports/status_figures.hpp"
+#include "core/reports/status_table.hpp"
+#include "core/series/daily_series.hpp"
 
 namespace {
 
 int nowreport(int, char**) {
     using namespace core;
-    static const layout data_line("(a3,i3,i5,4x,a6,i9,i6,f7.1,f8.2,f8.2,2f7.2)");
-
     line_reader input(STDIN_FILENO, "standard input");
-    daily_series series = read_daily_series(input, 2020);
-    const date last = series.last_date;
-    const int l = series.last_day_of_year;
-    extend_next_year(series, last.year);
-
-    out_stream& out = standard_output();
-    write_plain_line(out, "   Date        Duration #years Rank  %tile AvgTemp Anomaly   Low   High");
-    ranked_window w;
-    for (int i = 0; i < durations_18.size; ++i) {
-        int k = durations_18.lengths[i];
-        int j = window_start(l, k);
-        int e = end_year(j, k, last.year, l);
-        window_means(series, j, k, e, w);
-        rank_window(w);
-        window_status st = window_status_of(w, e);
-        write_record(out, data_line,
-                     {month_name(last.month), last.day, last.year, durations_18.duration_labels[i],
-                      w.nyears, st.cold_rank, st.percentile, st.value, st.anomaly, st.low, st.high});
-    }
+    daily_series series = read_daily_series(input, status_store_last_year);
+    write_status_table(standard_output(), last_day_status(series));
     return 0;
 }
 

@@ -7,9 +7,17 @@
 // OUTPUT only when complete.
 #include <unistd.h>
 
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
+#include <string>
+
+#include "core/base/arguments.hpp"
+#include "core/base/io.hpp"
+#include "core/base/program.hpp"
+#include "core/record/command_line.hpp"
+#include "core/record/layout.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/table/format.hpp"
+#include "core/table/standing.hpp"
+#include "plot/canvas.hpp"
 #include "plot/window_chart.hpp"
 
 namespace {
@@ -34,18 +42,15 @@ int rankchart(int argc, char** argv) {
     std::string duration_text = fixed_argument(argc, argv, 2, 40);
     std::string year_text = fixed_argument(argc, argv, 3, 40);
     std::string output = argc > 4 ? argv[4] : "";
-    if (is_blank(start_text) || is_blank(duration_text) || is_blank(year_text) || is_blank(output)) {
-        write_plain_line(standard_output(),
-                         "<START_DAY> <DURATION_#DAYS> <YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)");
-        end_run();
-    }
-    std::int32_t start = read_argument_in_range(start_text, day_field, 1, "start day", 1, 365);
-    std::int32_t duration = read_argument_in_range(duration_text, day_field, 2, "duration", 1, 365);
-    std::int32_t year = read_argument_in_range(year_text, year_field, 3, "year", 1895, 2020);
+    check_usage({start_text, duration_text, year_text, output},
+                "<START_DAY> <DURATION_#DAYS> <YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)");
+    std::int32_t start = read_argument_in_range(start_text, day_field, 1, "start day", 1, table_days);
+    std::int32_t duration = read_argument_in_range(duration_text, day_field, 2, "duration", 1, table_days);
+    std::int32_t year = read_argument_in_range(year_text, year_field, 3, "year", first_year, status_store_last_year);
     plot::picture_file picture(output, 4);
 
     line_reader input(STDIN_FILENO, "standard input");
-    plot::window_ranks window = plot::read_window_ranks(input, start, duration, year);
+    window_ranks window = read_window_ranks(input, start, duration, year);
     plot::draw_window_chart(window, picture.format(), picture.out());
     picture.commit();
     return 0;

@@ -7,9 +7,16 @@
 // OUTPUT only when complete.
 #include <unistd.h>
 
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
+#include <string>
+
+#include "core/base/arguments.hpp"
+#include "core/base/io.hpp"
+#include "core/base/program.hpp"
+#include "core/record/command_line.hpp"
+#include "core/record/layout.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/table/standing.hpp"
+#include "plot/canvas.hpp"
 #include "plot/rank_map.hpp"
 
 namespace {
@@ -30,15 +37,12 @@ int rankmap(int argc, char** argv) {
     static const layout year_field("(i4)");
     std::string year_text = fixed_argument(argc, argv, 1, 40);
     std::string output = argc > 2 ? argv[2] : "";
-    if (is_blank(year_text) || is_blank(output)) {
-        write_plain_line(standard_output(), "<YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)");
-        end_run();
-    }
-    std::int32_t year = read_argument_in_range(year_text, year_field, 1, "year", 1895, 2020);
+    check_usage({year_text, output}, "<YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)");
+    std::int32_t year = read_argument_in_range(year_text, year_field, 1, "year", first_year, status_store_last_year);
     plot::picture_file picture(output, 2);
 
     line_reader input(STDIN_FILENO, "standard input");
-    plot::rank_grid grid = plot::read_rank_grid(input, year);
+    rank_grid grid = read_rank_grid(input, year);
     plot::draw_rank_map(grid, picture.format(), picture.out());
     picture.commit();
     return 0;

@@ -4,12 +4,18 @@
 // and after every table line it reads.
 #include <unistd.h>
 
-#include "core/calendar.hpp"
-#include "core/extremes.hpp"
-#include "core/failure.hpp"
-#include "core/options.hpp"
-#include "core/record.hpp"
-#include "core/table_reader.hpp"
+#include <string>
+
+#include "core/base/arguments.hpp"
+#include "core/base/io.hpp"
+#include "core/base/program.hpp"
+#include "core/record/command_line.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/record.hpp"
+#include "core/series/calendar.hpp"
+#include "core/table/extremes.hpp"
+#include "core/table/format.hpp"
+#include "core/table/table_reader.hpp"
 
 #if defined(TOPTEN_TRACE)
 #define PROGRAM "topten-trace"
@@ -35,10 +41,7 @@ int topten(int argc, char** argv) {
 
     out_stream& out = standard_output();
     std::string arg = fixed_argument(argc, argv, 1, 40);
-    if (is_blank(arg)) {
-        write_plain_line(out, "<DURATION_#DAYS> < Input File (REGION_ranks_all.txt)");
-        end_run();
-    }
+    check_usage({arg}, "<DURATION_#DAYS> < Input File (REGION_ranks_all.txt)");
     std::int32_t d = read_argument_in_range(arg, duration_field, 1, "duration", 1, table_days);
 
     line_reader input(STDIN_FILENO, "standard input");

@@ -1,13 +1,12 @@
-// Calendar tables, the two leap rules, days of the year and the standard
-// durations.
+// Calendar tables, the two leap rules and days of the year.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/calendar.hpp"
+#include "core/series/calendar.hpp"
 
-TEST(Calendar, Tables) {
+TEST(Calendar, DaysBeforeEachMonthAndMonthNames) {
     const int common[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int before = 0, before_leap = 0;
     for (int m = 1; m <= 12; ++m) {
@@ -23,7 +22,7 @@ TEST(Calendar, Tables) {
     EXPECT_EQ(core::month_name(12), "Dec");
 }
 
-TEST(Calendar, LeapRules) {
+TEST(Calendar, LoaderAndGregorianLeapYearsAgreeFrom1801To2099) {
     struct c {
         int year;
         bool loader, calendar;
@@ -40,7 +39,7 @@ TEST(Calendar, LeapRules) {
     for (int y = 1801; y <= 2099; ++y) EXPECT_EQ(core::loader_leap_year(y), core::calendar_leap_year(y)) << y;
 }
 
-TEST(Calendar, DayOfYear) {
+TEST(Calendar, DayOfYearByTheLoaderRuleUnchecked) {
     struct c {
         int year, month, day;
         long long doy;
@@ -52,7 +51,7 @@ TEST(Calendar, DayOfYear) {
     for (const auto& k : cases) EXPECT_EQ(core::day_of_year(k.year, k.month, k.day), k.doy) << k.year << "-" << k.month << "-" << k.day;
 }
 
-TEST(Calendar, MonthAndDay) {
+TEST(Calendar, MonthAndDayOfADayOfTheYear) {
     struct c {
         int n;
         bool leap;
@@ -72,31 +71,6 @@ TEST(Calendar, MonthAndDay) {
             core::month_day md = core::month_and_day(n, leap);
             EXPECT_EQ(core::day_of_year(leap ? 1896 : 1895, md.month, md.day), n) << n << " " << leap;
             EXPECT_GE(md.day, 1);
-        }
-    }
-}
-
-TEST(Calendar, DurationSets) {
-    struct set {
-        const core::duration_set& s;
-        std::vector<int> days;
-        std::vector<std::string> labels;
-    } sets[] = {
-        {core::durations_11,
-         {1, 3, 4, 7, 14, 21, 30, 90, 182, 273, 365},
-         {" 1-day", " 3-day", " 4-day", "1-week", "2-week", "3-week", " 1-mon", " 3-mon", " 6-mon", " 9-mon",
-          "1-year"}},
-        {core::durations_18,
-         {1, 3, 4, 7, 14, 21, 30, 60, 90, 121, 152, 182, 212, 243, 273, 304, 334, 365},
-         {" 1-day", " 3-day", " 4-day", "1-week", "2-week", "3-week", " 1-mon", " 2-mon", " 3-mon", " 4-mon",
-          " 5-mon", " 6-mon", " 7-mon", " 8-mon", " 9-mon", "10-mon", "11-mon", "1-year"}},
-    };
-    for (const auto& k : sets) {
-        ASSERT_EQ(k.s.size, static_cast<int>(k.days.size()));
-        for (int i = 0; i < k.s.size; ++i) {
-            EXPECT_EQ(k.s.lengths[i], k.days[static_cast<std::size_t>(i)]) << i;
-            EXPECT_EQ(k.s.duration_labels[i], k.labels[static_cast<std::size_t>(i)]) << i;
-            EXPECT_EQ(k.s.duration_labels[i].size(), 6u) << i;
         }
     }
 }

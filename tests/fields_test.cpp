@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fields.hpp"
+#include "core/record/fields.hpp"
 
 using core::field_error;
 
@@ -55,7 +55,7 @@ struct int_case {
     std::int32_t value;
 };
 
-TEST(IntegerRead, Table) {
+TEST(IntegerRead, BlanksIgnoredOneSignAndThe32BitRange) {
     const int_case cases[] = {
         {"  12", field_error::none, 12},  // right-justified
         {"12  ", field_error::none, 12},  // left-justified
@@ -105,7 +105,7 @@ struct real_case {
     float value;
 };
 
-TEST(RealRead, Table) {
+TEST(RealRead, ImpliedDecimalsExponentsAndRefusedTexts) {
     const real_case cases[] = {
         {"       -1.5", 4, field_error::none, -1.5f},
         {"      12345", 4, field_error::none, 1.2345f},  // implied decimals
@@ -196,7 +196,7 @@ TEST(RealRead, WrittenValuesReadBackToTheNearestFloat) {
 
 // ---- integer fields, written ----
 
-TEST(IntegerWrite, Table) {
+TEST(IntegerWrite, RightJustifiedOrAllAsterisks) {
     struct c {
         int width;
         std::int64_t value;
@@ -212,7 +212,7 @@ TEST(IntegerWrite, Table) {
 
 // ---- real fields, written ----
 
-TEST(RealWrite, Table) {
+TEST(RealWrite, RoundedFromTheStoredValueSignsAndSpecials) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     struct c {

@@ -18,13 +18,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/daily_series.hpp"
-#include "core/fields.hpp"
-#include "core/ranks_all_table.hpp"
-#include "core/failure.hpp"
-#include "core/record.hpp"
-#include "core/threads.hpp"
-#include "core/window.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/record/fields.hpp"
+#include "core/table/ranks_all_table.hpp"
+#include "core/base/failure.hpp"
+#include "core/record/record.hpp"
+#include "core/base/threads.hpp"
+#include "core/series/window.hpp"
 #include "support.hpp"
 
 using namespace test_support;
@@ -159,7 +159,7 @@ TEST(RanksAllBuilder, InputEndingIn1895HasNoRankedYear) {
     EXPECT_EQ(got[2 * 364].substr(0, 15), "  365  365   -1");
 }
 
-TEST(RanksAllBuilder, FullRecordSample) {
+TEST(RanksAllBuilder, MatchesTheSimpleRulesOnAWholeRecord) {
     core::daily_series s = load(generated_input(2016, 12, 31, 5));
     expect_start_days_match(s, {1, 365});
 }

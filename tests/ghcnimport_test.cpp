@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/layout.hpp"
-#include "core/record.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/record.hpp"
 #include "ghcn/import.hpp"
 #include "support.hpp"
 

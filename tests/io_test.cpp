@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
@@ -13,8 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/io.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
 #include "support.hpp"
 
 namespace {
@@ -101,18 +102,11 @@ std::vector<std::string> read_through_pipe(const std::string& text, std::size_t 
     return lines;
 }
 
-std::string failure_text(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const core::failure& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using test_support::failure_text;
 
 }  // namespace
 
-TEST(LineReader, SmallTexts) {
+TEST(LineReader, LineEndsCarriageReturnsAndKeptBytes) {
     struct c {
         std::string text;
         std::size_t keep;
@@ -395,4 +389,75 @@ TEST(ReplacementFile, AFailedWriteStopsEveryLaterWrite) {
     EXPECT_EQ(commit, past_limit);
     EXPECT_EQ(temporary, "abc");
     EXPECT_TRUE(test_support::list_dir(dir).empty());
+}
+
+namespace {
+
+// A descriptor reading back `text`, from an unlinked temporary file.
+int descriptor_of(const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    EXPECT_NE(f, nullptr);
+    EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    std::fflush(f);
+    int fd = ::dup(fileno(f));
+    std::fclose(f);
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::vector<std::string> read_lines(const std::string& text, std::size_t buffer, std::size_t keep) {
+    int fd = descriptor_of(text);
+    std::vector<std::string> lines;
+    {
+        core::line_reader r = buffer ? core::line_reader(fd, "input", buffer) : core::line_reader(fd, "input");
+        std::string_view line;
+        while (r.next(line, keep)) lines.emplace_back(line);
+    }
+    ::close(fd);
+    return lines;
+}
+
+using lines = std::vector<std::string>;
+
+}  // namespace
+
+// A last line without a line feed that crosses a refill of the read buffer
+// was cut in two: the piece still in the buffer when the input ended came
+// back as a line of its own.
+TEST(LineReader, LastLineWithoutLineFeedAcrossRefills) {
+    struct tcase {
+        std::string text;
+        std::size_t buffer, keep;
+        lines want;
+    };
+    const tcase cases[] = {
+        {"abcdefghij", 4, 100, {"abcdefghij"}},
+        {"abcdefghij", 4, 3, {"abc"}},
+        {"ab\nabcdefghij", 4, 100, {"ab", "abcdefghij"}},
+        {"abcdefghij\r", 4, 100, {"abcdefghij"}},
+        {"abcdefg\r\nxyz", 4, 100, {"abcdefg", "xyz"}},
+        {"abcdefghij\n", 4, 100, {"abcdefghij"}},
+        {"a", 1, 100, {"a"}},
+    };
+    for (const tcase& c : cases)
+        for (std::size_t buffer = c.buffer; buffer <= c.buffer + 3; ++buffer)
+            EXPECT_EQ(read_lines(c.text, buffer, c.keep), c.want) << "buffer " << buffer << " text " << c.text;
+}
+
+// The same with the ordinary buffer: a final line longer than it.
+TEST(LineReader, LongLastLineWithoutLineFeed) {
+    std::string text = "first\n" + std::string(1100000, 'x');
+    EXPECT_EQ(read_lines(text, 0, 70), (lines{"first", std::string(70, 'x')}));
+}
+
+TEST(LineReader, WhereNamesTheLineAndTheColumns) {
+    core::line_reader r = core::line_reader::from_text("one\ntwo\n", "standard input");
+    EXPECT_EQ(r.where(), "standard input");
+    EXPECT_EQ(r.where(1, 4), "standard input, columns 1-4");
+    std::string_view line;
+    ASSERT_TRUE(r.next(line, 10));
+    ASSERT_TRUE(r.next(line, 10));
+    EXPECT_EQ(r.where(), "standard input, line 2");
+    EXPECT_EQ(r.where(8, 10), "standard input, line 2, columns 8-10");
+    EXPECT_EQ(r.where(12, 12), "standard input, line 2, column 12");
 }

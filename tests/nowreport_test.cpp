@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/layout.hpp"
-#include "core/record.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/record.hpp"
 #include "support.hpp"
 
 using test_support::daily_line;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/daily_series.hpp"
-#include "core/period_of_record.hpp"
+#include "core/series/daily_series.hpp"
+#include "core/reports/period_of_record.hpp"
 #include "status_reference.hpp"
 #include "support.hpp"
 

@@ -1,6 +1,6 @@
 // rankmap and rankchart: the colours the map gives windows whose ranks are
-// known by construction, where a year stands in a window, the chart's rank
-// text, the three formats, and every input the programs must refuse.
+// known by construction, the chart's rank text, the three formats, and
+// every input the programs must refuse.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -13,10 +13,11 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/io.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
+#include "core/table/standing.hpp"
 #include "plot/rank_map.hpp"
-#include "plot/ranks.hpp"
+#include "plot/rank_text.hpp"
 #include "plot/window_chart.hpp"
 #include "support.hpp"
 
@@ -239,42 +240,6 @@ TEST(RankMap, ScaleStopsAndColoursOfTheirOwn) {
     EXPECT_NE(rgb_of(plot::warmest_colour), rgb_of(plot::coldest_colour));
 }
 
-TEST(Standing, CountedAmongTheYearsWithAMean) {
-    struct example {
-        const char* what;
-        std::vector<float> means;
-        std::vector<int> years;
-        int year;
-        bool ranked;
-        int cold_rank, count;
-    } examples[] = {
-        {"sorted: the position", {1, 2, 3, 4}, {1903, 1901, 1904, 1902}, 1904, true, 3, 4},
-        {"not listed", {1, 2}, {1901, 1902}, 1903, false, 0, 0},
-        {"listed without a mean", {1, -999, 3}, {1901, 1902, 1903}, 1902, false, 0, 0},
-        // A year without a mean stays at its chronological place, so the
-        // positions after it are not ranks: 1897 at position 3 is the coldest
-        // of the three years with a mean, 1898 the warmest.
-        {"after an entry without a mean", {20, -999, 10, 30}, {1895, 1896, 1897, 1898}, 1897, true, 1, 3},
-        {"last after an entry without a mean", {20, -999, 10, 30}, {1895, 1896, 1897, 1898}, 1898, true, 3, 3},
-        // Equal means keep the table's order.
-        {"equal means, earlier", {5, 5}, {1901, 1902}, 1901, true, 1, 2},
-        {"equal means, later", {5, 5}, {1901, 1902}, 1902, true, 2, 2},
-        {"no ranked years", {}, {}, 1901, false, 0, 0},
-    };
-    for (const example& e : examples) {
-        plot::year_standing s =
-            plot::standing_in(e.means.data(), e.years.data(), static_cast<int>(e.years.size()), e.year);
-        EXPECT_EQ(s.ranked, e.ranked) << e.what;
-        if (!e.ranked) continue;
-        EXPECT_EQ(s.cold_rank, e.cold_rank) << e.what;
-        EXPECT_EQ(s.count, e.count) << e.what;
-    }
-    plot::year_standing one = plot::standing_in(std::vector<float>{7}.data(), std::vector<int>{1901}.data(), 1, 1901);
-    EXPECT_FALSE(plot::warmest_of_all(one));  // a single year is no record
-    EXPECT_FALSE(plot::coldest_of_all(one));
-    EXPECT_DOUBLE_EQ(plot::percentile(one), 50.0);
-}
-
 TEST(RankText, OrdinalsAndTheNearerEnd) {
     const std::pair<int, const char*> ordinals[] = {
         {1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},     {11, "11th"},   {12, "12th"},   {13, "13th"},
@@ -283,7 +248,7 @@ TEST(RankText, OrdinalsAndTheNearerEnd) {
     for (const auto& o : ordinals) EXPECT_EQ(plot::ordinal(o.first), o.second);
 
     auto text = [](int cold_rank, int count) {
-        plot::year_standing s;
+        core::year_standing s;
         s.ranked = true;
         s.cold_rank = cold_rank;
         s.count = count;
@@ -300,7 +265,7 @@ TEST(RankText, OrdinalsAndTheNearerEnd) {
 
 TEST(RankChart, WrittenRankOfAGeneratedWindow) {
     core::line_reader source = core::line_reader::from_text(table_text(chart_cell), "standard input");
-    plot::window_ranks w = plot::read_window_ranks(source, 152, 92, 2016);
+    core::window_ranks w = core::read_window_ranks(source, 152, 92, 2016);
     ASSERT_EQ(w.years.size(), 122u);
     EXPECT_EQ(w.first_year(), 1895);
     EXPECT_EQ(w.last_year(), 2016);

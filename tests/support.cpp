@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/base/failure.hpp"
+
 namespace test_support {
 
 namespace {
@@ -148,6 +150,15 @@ std::vector<std::string> lines_of(const std::string& text) {
         start = lf + 1;
     }
     return lines;
+}
+
+std::string failure_text(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const core::failure& e) {
+        return e.what();
+    }
+    return "(no failure)";
 }
 
 }  // namespace test_support

@@ -1,7 +1,9 @@
 // Shared helpers for the tests: running a built program on a given input in
-// a scratch directory, and writing daily-record lines.
+// a scratch directory, writing daily-record lines, and the message of a
+// failure.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,5 +53,8 @@ std::string daily_line(int year, int month, int day, double tmax, double tmin);
 
 // Lines of a text, without their line feeds.
 std::vector<std::string> lines_of(const std::string& text);
+
+// The message of the `core::failure` that `f` throws, or "(no failure)".
+std::string failure_text(const std::function<void()>& f);
 
 }  // namespace test_support

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/calendar.hpp"
-#include "core/extremes.hpp"
-#include "core/failure.hpp"
-#include "core/table_reader.hpp"
-#include "core/record.hpp"
+#include "core/base/io.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/record.hpp"
+#include "core/series/calendar.hpp"
+#include "core/table/extremes.hpp"
 #include "support.hpp"
 
 using namespace test_support;
@@ -150,23 +150,6 @@ TEST(Topten, ReportOrderTiesAndStartDates) {
     EXPECT_EQ(lines[17], "   5   30.00  | Start Date: 1901  1  7");
 }
 
-TEST(Extremes, SortKeepsTiesInOrderAndNaNInPlace) {
-    core::extremes_list list;
-    for (int j = 1; j <= 365; ++j) list[static_cast<std::size_t>(j - 1)] = {static_cast<float>(400 - j), 1900, j};
-    list[9].mean = NAN;   // start day 10 stays 10th
-    list[0].mean = 5.0f;
-    list[300].mean = 5.0f;
-    core::sort_extremes(list);
-    // Start days 1..9 form one stretch, 11..365 the other; each sorted alone.
-    EXPECT_TRUE(std::isnan(list[9].mean));
-    EXPECT_EQ(list[9].start_day, 10);
-    EXPECT_EQ(list[0].start_day, 1);  // 5.0 is the lowest of the first stretch
-    EXPECT_EQ(list[8].start_day, 2);
-    EXPECT_EQ(list[10].start_day, 301);  // 5.0, lowest of the second stretch
-    EXPECT_EQ(list[11].start_day, 365);
-    EXPECT_EQ(list[364].start_day, 11);
-}
-
 TEST(Topten, CellsArePlacedByTheirOwnFields) {
     std::string normal = topten({"9"}, table(9)).out;
     ASSERT_EQ(lines_of(normal).size(), 23u);
@@ -265,91 +248,6 @@ TEST(ToptenTrace, TraceUpToATableThatEndsEarly) {
     EXPECT_EQ(r.out, " READING IN ONES\n");
 }
 
-namespace {
-
-// A field text of width w: mostly the writer's own shape, often something
-// else the general rules accept or refuse.
-std::string random_field(std::mt19937& rng, int w, bool real) {
-    static const char* odd[] = {"", " ", "-", "+", "1e5", "1.5E2", "12 34", "1.2.3", "1-2", "+7", "-0", "1D-1",
-                                "9999999999", "-2147483648", "2147483648", ".5", "5.", "x", "\t1", "0.0000001",
-                                "1+2", "--1", "1e", "NaN", "-999.00", "   -0.00"};
-    std::uniform_int_distribution<int> pick(0, 99);
-    std::string t;
-    int r = pick(rng);
-    if (r < 60) {
-        char buf[32];
-        if (real)
-            std::snprintf(buf, sizeof buf, "%*.2f", w, (static_cast<int>(rng() % 2000000) - 1000000) / 100.0);
-        else
-            std::snprintf(buf, sizeof buf, "%*d", w, static_cast<int>(rng() % 4000) - 1000);
-        t = buf;
-    } else {
-        t = odd[rng() % (sizeof odd / sizeof *odd)];
-        if (rng() % 2) t.insert(0, static_cast<std::size_t>(rng() % 4), ' ');
-    }
-    if (static_cast<int>(t.size()) > w) t = t.substr(0, static_cast<std::size_t>(w));
-    t.insert(0, static_cast<std::size_t>(w) - t.size(), ' ');
-    return t;
-}
-
-}  // namespace
-
-TEST(TableReader, FastCheckAgreesWithTheGeneralRules) {
-    std::mt19937 rng(2024);
-    for (const char* text : {"(3i5,140f10.2)", "(3i5,140i10)"}) {
-        core::layout format(text);
-        bool real = std::strchr(text, 'f') != nullptr;
-        core::table_line_reader fast(format);
-        for (int round = 0; round < 3000; ++round) {
-            std::string line;
-            for (int f = 0; f < 143; ++f) {
-                bool odd_line = round % 3 == 0;
-                std::string field = f < 3 ? random_field(rng, 5, false) : random_field(rng, 10, real);
-                if (!odd_line && !(f == 17 && round % 5 == 0)) {
-                    char buf[16];
-                    if (f < 3) std::snprintf(buf, sizeof buf, "%5d", 1 + f);
-                    else if (real) std::snprintf(buf, sizeof buf, "%10.2f", (static_cast<int>(rng() % 200000) - 100000) / 100.0);
-                    else std::snprintf(buf, sizeof buf, "%10d", 1895 + static_cast<int>(rng() % 130));
-                    field = buf;
-                }
-                line += field;
-            }
-            if (round % 7 == 0) line.resize(1 + rng() % (line.size() - 1));  // a short line reads as blanks
-            core::line_reader a = core::line_reader::from_text(line, "t");
-            core::line_reader b = core::line_reader::from_text(line, "t");
-            std::string_view view;
-            ASSERT_TRUE(a.next(view, 1415));
-            core::record r;
-            std::string general_error, fast_error;
-            try {
-                core::read_record(b, format, r);
-            } catch (const core::failure& e) {
-                general_error = e.what();
-            }
-            std::array<std::int32_t, 3> head{};
-            std::vector<float> reals(140);
-            std::vector<std::int32_t> ints(140);
-            try {
-                head = fast.check(a, view);
-                if (real) fast.reals(a, view, reals.data());
-                else fast.integers(a, view, ints.data());
-            } catch (const core::failure& e) {
-                fast_error = e.what();
-            }
-            ASSERT_EQ(fast_error, general_error) << line;
-            if (!general_error.empty()) continue;
-            for (int f = 0; f < 3; ++f) ASSERT_EQ(head[static_cast<std::size_t>(f)], r.integer(static_cast<std::size_t>(f)));
-            for (int p = 0; p < 140; ++p) {
-                if (real) {
-                    float want = r.real(static_cast<std::size_t>(3 + p)), got = reals[static_cast<std::size_t>(p)];
-                    ASSERT_EQ(std::memcmp(&want, &got, 4), 0) << line << " position " << p + 1;
-                } else {
-                    ASSERT_EQ(ints[static_cast<std::size_t>(p)], r.integer(static_cast<std::size_t>(3 + p))) << line;
-                }
-            }
-        }
-    }
-}
 
 TEST(Topten, EndToEndFromADailySeries) {
     // A generated series through fulltable, then both builds of topten,

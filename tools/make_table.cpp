@@ -13,9 +13,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/failure.hpp"
-#include "core/io.hpp"
-#include "core/record.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/io.hpp"
+#include "core/base/program.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/record.hpp"
+#include "core/table/format.hpp"
 
 namespace {
 
@@ -35,8 +38,8 @@ int make_table(int argc, char** argv) {
         else
             throw core::failure("usage: make_table [--seed N]");
     }
-    static const core::layout means_line("(3i5,140f10.2)");
-    static const core::layout years_line("(3i5,140i10)");
+    static const core::layout means_line(core::means_layout);
+    static const core::layout years_line(core::years_layout);
     core::out_stream& out = core::standard_output();
     std::vector<core::value> means, years;
     std::vector<int> hundredths;

@@ -5,8 +5,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/calendar.hpp"
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/text.hpp"
+#include "core/series/calendar.hpp"
 
 namespace ghcn {
 
@@ -33,7 +34,8 @@ struct source {
 
 constexpr std::int32_t month_key(std::int32_t year, std::int32_t month) { return year * 12 + month - 1; }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using core::is_digit;
+
 bool is_code_char(char c) { return is_digit(c) || (c >= 'A' && c <= 'Z'); }
 bool is_flag_char(char c) { return c == ' ' || is_code_char(c) || (c >= 'a' && c <= 'z'); }
 
@@ -79,10 +81,7 @@ int element_of(std::string_view e) {
 // Columns `first` to `last` (from 1) of the current line of `input`.
 [[noreturn]] void bad_line(const core::line_reader& input, std::size_t first, std::size_t last,
                            const std::string& what, std::string_view text) {
-    std::string cols = last <= first ? "column " + std::to_string(first)
-                                     : "columns " + std::to_string(first) + "-" + std::to_string(last);
-    throw core::failure(input.name() + ", line " + std::to_string(input.line_number()) + ", " + cols + ": " +
-                        what + " " + core::quoted(text));
+    throw core::failure(input.where(first, last) + ": " + what + " " + core::quoted(text));
 }
 
 std::string month_length_text(int year, int month) {

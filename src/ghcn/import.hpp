@@ -20,8 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/daily_series.hpp"
-#include "core/io.hpp"
+#include "core/base/io.hpp"
+#include "core/record/record.hpp"
+#include "core/series/calendar.hpp"
 
 namespace ghcn {
 
@@ -29,7 +30,7 @@ namespace ghcn {
 // F = C x 9/5 + 32 = tenths x 0.18 + 32.
 constexpr std::int32_t hundredths_f(std::int32_t tenths_c) { return tenths_c * 18 + 3200; }
 // The suite's missing value, -999.0 F, in hundredths.
-constexpr std::int32_t missing_hundredths = -99900;
+constexpr std::int32_t missing_hundredths = static_cast<std::int32_t>(core::missing * 100);
 // The lowest value in tenths of a degree C that is not below absolute zero.
 constexpr std::int32_t lowest_tenths = -2731;
 // Longest line either form can have, and the bytes a reader keeps of a line:

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
 
 namespace plot {
 

@@ -13,7 +13,7 @@
 
 #include <cairo.h>
 
-#include "core/io.hpp"
+#include "core/base/io.hpp"
 
 namespace plot {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/calendar.hpp"
-#include "core/failure.hpp"
+#include "core/series/calendar.hpp"
+#include "core/base/failure.hpp"
 
 namespace plot {
 

@@ -5,11 +5,15 @@
 // own, with a title, axes and a colour bar.
 #pragma once
 
-#include "core/io.hpp"
+#include "core/base/io.hpp"
+#include "core/table/standing.hpp"
 #include "plot/canvas.hpp"
-#include "plot/ranks.hpp"
 
 namespace plot {
+
+// What the map draws, from the table layer.
+using core::rank_grid;
+using core::year_standing;
 
 // Where the map stands in the picture, in pixels of the PNG, and which
 // window each of its pixels shows.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/calendar.hpp"
+#include "core/series/calendar.hpp"
 
 namespace plot {
 

@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "core/io.hpp"
+#include "core/base/io.hpp"
+#include "core/table/standing.hpp"
 #include "plot/canvas.hpp"
-#include "plot/ranks.hpp"
+#include "plot/rank_text.hpp"
 
 namespace plot {
+
+// What the chart draws, from the table layer.
+using core::window_ranks;
 
 struct chart_layout {
     int width = 1600, height = 1000;

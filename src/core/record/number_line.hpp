@@ -1,0 +1,80 @@
+// Lines of integer and real fields only (the daily record, the two lines
+// of the ranks-all table), every field checked by the field rules, with a
+// fast route for the lines almost every file holds.
+//
+// Almost every field has the shape the writers give it: a number
+// right-justified after blanks, an optional minus sign, and for a real field
+// a point followed by exactly its decimals. `number_line_reader` checks that
+// shape for a whole line at once, with byte classes held as bit rows; a line
+// or a field that does not have it is read by the general field rules
+// instead, which decide whether it is accepted and what it holds. Either way
+// the result is the same as reading every field by the general rules.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/base/io.hpp"
+#include "core/record/layout.hpp"
+
+namespace core {
+
+// The usual shape of an integer field: blanks, an optional minus sign and
+// one to nine digits, filling exactly the field's text. True, with the value,
+// when `text` has it; false says nothing about the field (the general rules
+// must read it).
+bool fast_integer_field(std::string_view text, std::int32_t& value);
+// The usual shape of a real field of `decimals` decimals (at most 8): blanks,
+// an optional minus sign, one or more digits, a point and exactly `decimals`
+// digits, at most 15 digits in all.
+bool fast_real_field(std::string_view text, int decimals, float& value);
+
+// The byte classification of the fast check: portable code, SSE2, or AVX2
+// where the processor has it. The widest available is used unless a test
+// asks for a narrower one, to compare them.
+enum class byte_scan { portable, sse2, avx2 };
+byte_scan widest_byte_scan();
+void use_byte_scan(byte_scan scan);  // one wider than the processor has is ignored
+
+// Bit rows of a layout, one bit per column, for each word of 64 columns:
+// where a field starts, where a digit is required, where the point of a
+// real field stands, where blanks and a sign may stand (the integer part),
+// where a digit is not allowed (the first columns of a wide field, so it
+// cannot overflow), and every column of a field.
+struct field_shape_word {
+    std::uint64_t start = 0, digit = 0, point = 0, head = 0, no_digit = 0, all = 0;
+};
+
+class number_line_reader {
+public:
+    // A layout of integer and real fields only, such as "(3i5,140f10.2)".
+    explicit number_line_reader(const layout& format);
+
+    // Checks every field of `line` by the field rules; a malformed one is a
+    // `failure` naming the source, the line, the columns and the text.
+    // Returns the values of the first three fields, which must be integer
+    // fields.
+    std::array<std::int32_t, 3> check(const line_reader& source, std::string_view line);
+
+    // The values of the fields after the first three, of a line already
+    // checked: reals or integers, whichever the layout gives (all of them
+    // must be of that kind).
+    void reals(const line_reader& source, std::string_view line, float* out) const;
+    void integers(const line_reader& source, std::string_view line, std::int32_t* out) const;
+    // The value of real field `n` (counting from 0) of a line already checked.
+    float real(const line_reader& source, std::string_view line, std::size_t n) const;
+
+    const layout& format() const { return format_; }
+
+private:
+    bool line_has_usual_shape(std::string_view line) const;
+
+    const layout& format_;
+    std::size_t width_;
+    std::vector<field_shape_word> rows_;
+    bool usable_ = true;  // false when a field is outside the usual shapes
+};
+
+}  // namespace core

@@ -1,0 +1,89 @@
+#include "core/reports/period_of_record.hpp"
+
+#include <unistd.h>
+
+#include "core/base/io.hpp"
+#include "core/base/text.hpp"
+#include "core/series/calendar.hpp"
+#include "core/series/durations.hpp"
+
+namespace core {
+
+date reference_date(const date& requested, const date& last) {
+    if (last.year <= requested.year && last.month <= requested.month && last.day <= requested.day) return last;
+    return requested;
+}
+
+day_rule rule_of_element(std::string_view element) {
+    std::string_view name = without_trailing_blanks(element);
+    if (name == "TAVG") return rule_mean;
+    if (name == "TMIN") return rule_tmin_by_tmax;
+    if (name == "TMAX") return rule_tmax;
+    return rule_nothing;
+}
+
+status_figures period_of_record_status(daily_series& series, const date& requested, day_rule rule) {
+    const date ref = reference_date(requested, series.last_date);
+    const int d = static_cast<int>(day_of_year(ref.year, ref.month, ref.day));
+    const int last_year = series.last_date.year;
+    extend_next_year(series, last_year);
+
+    status_figures figures{ref, {}};
+    ranked_window w;
+    for (int i = 0; i < durations_11.size; ++i) {
+        const ending_window window = window_ending_on(durations_11, i, d);
+        const int j = window.start, k = window.length;
+        const int e = end_year(j, k, last_year, d);
+        const int current = end_year(j, k, ref.year, d);
+
+        // Each year's value: the days added from the last one down, the sum
+        // divided by the count only when it is positive.
+        w.nyears = e - (first_year - 1);
+        for (int y = first_year; y <= e; ++y) {
+            window_sum s = sum_window(series, y, j, k, rule, day_order::descending);
+            std::size_t at = static_cast<std::size_t>(y - first_year);
+            w.mean[at] = s.sum > 0.0f ? s.sum / static_cast<float>(s.count) : s.sum;
+            w.year[at] = y;
+        }
+        rank_window(w);
+
+        // A value enters the total (and shows in the series file) when it is
+        // zero or more; the current year is ranked only with a positive one.
+        duration_status line{window.label, w.nyears, no_rank, no_rank, no_value, no_value, no_value,
+                             no_value, no_value, {}};
+        bool ranked = false;
+        float total = 0.0f;
+        for (int p = 1; p <= w.filled(); ++p) {
+            float v = w.mean[static_cast<std::size_t>(p - 1)];
+            std::int32_t y = w.year[static_cast<std::size_t>(p - 1)];
+            float shown = missing;
+            if (v >= 0.0f) {
+                total = total + v;
+                shown = v;
+            }
+            if (y == current && v > 0.0f) {
+                ranked = true;
+                line.cold_rank = p;
+                line.warm_rank = w.nyears - p + 1;
+                line.value = v;
+            }
+            line.ranked.push_back({w.nyears - p + 1, y + window.year_shift, shown});
+        }
+        if (ranked) {
+            float average = total / static_cast<float>(w.nyears);
+            line.anomaly = line.value - average;
+        }
+        figures.durations.push_back(std::move(line));
+    }
+    return figures;
+}
+
+void run_period_of_record(const date& requested, const output_names& names, day_rule rule) {
+    line_reader input(STDIN_FILENO, "standard input");
+    daily_series series = read_daily_series(input, status_store_last_year);
+    status_files files(names);
+    files.write(period_of_record_status(series, requested, rule));
+    files.commit();
+}
+
+}  // namespace core

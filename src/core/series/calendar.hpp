@@ -1,0 +1,46 @@
+// Dates and the calendar: the first year of every record, calendar tables,
+// the two leap-year rules, days of the year.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace core {
+
+// Every record starts in 1895: years before it are not stored or ranked.
+constexpr int first_year = 1895;
+
+struct date {
+    std::int32_t year = 0, month = 0, day = 0;
+};
+
+// Days before the first of each month, index 1 to 12 (index 0 unused), in a
+// common year and in a leap year.
+extern const std::array<std::int32_t, 13> dyear;
+extern const std::array<std::int32_t, 13> dyearl;
+// The three-letter month names, month m at characters 3m-2 to 3m.
+extern const std::string_view month;
+// The name of month m, 1 to 12.
+std::string_view month_name(int m);
+
+// Divisible by 4 and not 1900: the rule of the daily series.
+constexpr bool loader_leap_year(std::int64_t year) { return year % 4 == 0 && year != 1900; }
+// The Gregorian rule, used to turn a start day into a date.
+constexpr bool calendar_leap_year(std::int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Day of year of a date by the loader rule; the day is not checked against
+// the month's length. The month must be 1 to 12; 64-bit so a day of any
+// 32-bit value cannot overflow.
+std::int64_t day_of_year(std::int64_t year, int month_number, std::int64_t day);
+
+struct month_day {
+    int month;
+    int day;
+};
+// The last month whose days-before value is below n, and the day within it.
+month_day month_and_day(int n, bool leap);
+
+}  // namespace core

@@ -1,0 +1,107 @@
+// The daily series store: loading the daily input, the records it refuses,
+// and the next-year extension.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/series/daily_series.hpp"
+#include "support.hpp"
+
+using test_support::daily_line;
+using test_support::failure_text;
+
+namespace {
+
+core::daily_series load(const std::string& text) {
+    core::line_reader src = core::line_reader::from_text(text, "standard input");
+    return core::read_daily_series(src, 2020);
+}
+
+}  // namespace
+
+TEST(DailySeries, FiledByYearAndDayTheLaterLineStanding) {
+    std::string text;
+    text += daily_line(1895, 1, 1, 10.0, 2.0);
+    text += daily_line(1900, 12, 31, 11.0, 3.0);   // 1900 is common: slot 365
+    text += daily_line(1904, 12, 31, 12.0, 4.0);   // 1904 is leap: slot 366
+    text += daily_line(1896, 3, 1, 13.0, 5.0);     // out of order
+    text += daily_line(1896, 3, 1, 14.0, 6.0);     // the later line stands
+    text += daily_line(1894, 12, 31, 99.0, 99.0);  // skipped, last date unchanged
+    text += std::string(70, ' ') + "\n";           // year 0: skipped too
+    core::daily_series s = load(text);
+    EXPECT_EQ(s.tmax(1895, 1), 10.0f);
+    EXPECT_EQ(s.tmin(1895, 1), 2.0f);
+    EXPECT_EQ(s.tmax(1900, 365), 11.0f);
+    EXPECT_EQ(s.tmax(1900, 366), core::missing);
+    EXPECT_EQ(s.tmax(1904, 366), 12.0f);
+    EXPECT_EQ(s.tmax(1896, 61), 14.0f);
+    EXPECT_EQ(s.tmin(1896, 61), 6.0f);
+    EXPECT_EQ(s.tmax(1895, 2), core::missing);
+    EXPECT_EQ(s.tmin(2020, 732), core::missing);
+    EXPECT_EQ(s.last_date.year, 1896);
+    EXPECT_EQ(s.last_date.month, 3);
+    EXPECT_EQ(s.last_date.day, 1);
+    EXPECT_EQ(s.last_day_of_year, 61);
+}
+
+TEST(DailySeries, RecordsOutsideTheTablesFail) {
+    struct c {
+        std::string line;
+        const char* message;
+    } cases[] = {
+        {daily_line(2021, 1, 1, 1, 1),
+         "standard input, line 2, columns 1-4: year 2021 is after 2020, the last year this program stores"},
+        {daily_line(1990, 13, 1, 1, 1), "standard input, line 2, columns 5-7: month 13 is not 1 to 12"},
+        {daily_line(1990, 0, 1, 1, 1), "standard input, line 2, columns 5-7: month 0 is not 1 to 12"},
+        {daily_line(1996, 12, 32, 1, 1),
+         "standard input, line 2, columns 8-10: day 32 of month 12 gives day of year 367, not 1 to 366"},
+        {daily_line(1990, 1, 0, 1, 1),
+         "standard input, line 2, columns 8-10: day 0 of month 1 gives day of year 0, not 1 to 366"},
+    };
+    for (const auto& k : cases) {
+        std::string text = daily_line(1990, 1, 1, 1, 1) + k.line;
+        EXPECT_EQ(failure_text([&] { load(text); }), k.message);
+    }
+    EXPECT_EQ(failure_text([&] { load(""); }), "standard input: no record of 1895 or later");
+    EXPECT_EQ(failure_text([&] { load(daily_line(1894, 5, 5, 1, 1)); }), "standard input: no record of 1895 or later");
+}
+
+TEST(DailySeries, NextYearExtension) {
+    std::string text;
+    // Mark a few days: value = (year - 1890) * 1000 + day of year.
+    auto mark = [&](int y, int m, int d, int doy) {
+        int v = (y - 1890) * 1000 + doy;
+        text += daily_line(y, m, d, v, -v);
+    };
+    mark(1896, 1, 1, 1);
+    mark(1896, 12, 30, 365);
+    mark(1896, 12, 31, 366);
+    mark(1897, 1, 1, 1);
+    mark(1897, 12, 31, 365);
+    mark(1898, 1, 1, 1);
+    core::daily_series s = load(text);
+    core::extend_next_year(s, 1898);
+    // 1895 (common): slot 366 is 1 January 1896.
+    EXPECT_EQ(s.tmax(1895, 366), 6001.0f);
+    EXPECT_EQ(s.tmin(1895, 366), -6001.0f);
+    EXPECT_EQ(s.tmax(1895, 365 + 365), 6365.0f);  // 30 December 1896
+    EXPECT_EQ(s.tmax(1895, 731), core::missing);      // 1896's day 366 is never copied
+    // 1896 (leap): slot 366 is its own 31 December, slot 367 1 January 1897.
+    EXPECT_EQ(s.tmax(1896, 366), 6366.0f);
+    EXPECT_EQ(s.tmax(1896, 367), 7001.0f);
+    EXPECT_EQ(s.tmax(1896, 731), 7365.0f);
+    EXPECT_EQ(s.tmax(1896, 732), core::missing);
+    // 1897 gets 1898's days; 1898, the bound year, is not extended.
+    EXPECT_EQ(s.tmax(1897, 366), 8001.0f);
+    EXPECT_EQ(s.tmax(1898, 366), core::missing);
+    // A missing source day is copied as missing.
+    EXPECT_EQ(s.tmax(1895, 367), core::missing);
+
+    // A bound of 1895 or less copies nothing; a bound past the store stops at its end.
+    core::daily_series t = load(text);
+    core::extend_next_year(t, 1895);
+    EXPECT_EQ(t.tmax(1895, 366), core::missing);
+    core::extend_next_year(t, 5000);
+    EXPECT_EQ(t.tmax(1895, 366), 6001.0f);
+    EXPECT_EQ(t.tmax(2020, 366), core::missing);
+}
