@@ -12,6 +12,7 @@
 #include <fstream>
 #include <csignal>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <string>
@@ -336,42 +337,54 @@ TEST(Fulltable, FailuresLeaveTheEarlierTableIntact) {
     ::unlink(target.c_str());
 }
 
-TEST(Fulltable, ASignalRemovesTheTemporaryTable) {
-    // fulltable waits on a pipe with its temporary table created; SIGTERM
-    // then removes the temporary file and leaves the earlier table alone.
+// fulltable waits on a pipe with its temporary table created; a signal
+// whose default action ends the process then removes the temporary file,
+// leaves the earlier table alone, and ends the run by that same signal.
+// (SIGXFSZ is ignored, so that a write past a file-size limit fails and is
+// reported; SIGSEGV, SIGBUS and SIGFPE are left to a sanitizer that takes
+// them, so they are not sent here.)
+TEST(Fulltable, EverySignalThatEndsTheRunRemovesTheTemporaryTable) {
     const std::string target = table_dir + "Q3_ranks_all.txt";
     write_file(target, "an earlier table\n");
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(fds[0], 0);
-        ::close(fds[1]);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        std::string prog = program("fulltable_testdir");
-        ::execl(prog.c_str(), prog.c_str(), "Q3", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[0]);
-    std::string line = daily_line(1900, 1, 1, 10.0, 0.0);
-    ASSERT_EQ(::write(fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
     auto temp_count = [&] {
         int n = 0;
         for (const std::string& f : list_dir(table_dir)) n += f.find(".Q3_ranks_all.txt.") == 0;
         return n;
     };
-    for (int i = 0; i < 500 && temp_count() == 0; ++i) ::usleep(10000);
-    ASSERT_EQ(temp_count(), 1);
-    ::usleep(50000);  // let it reach its read of the pipe
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(fds[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(temp_count(), 0);
-    EXPECT_EQ(read_file(target), "an earlier table\n");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF,
+                    SIGABRT, SIGTRAP, SIGSYS, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+        SCOPED_TRACE(std::string("signal ") + std::to_string(sig) + " (" + strsignal(sig) + ")");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(fds[0], 0);
+            ::close(fds[1]);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            struct rlimit no_core {};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            std::string prog = program("fulltable_testdir");
+            ::execl(prog.c_str(), prog.c_str(), "Q3", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        std::string line = daily_line(1900, 1, 1, 10.0, 0.0);
+        ASSERT_EQ(::write(fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        for (int i = 0; i < 500 && temp_count() == 0; ++i) ::usleep(10000);
+        ASSERT_EQ(temp_count(), 1);
+        ::usleep(50000);  // let it reach its read of the pipe
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(fds[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << std::hex << status;
+        EXPECT_EQ(temp_count(), 0);
+        EXPECT_EQ(read_file(target), "an earlier table\n");
+        for (const std::string& n : list_dir(table_dir))
+            if (n.find(".Q3_ranks_all.txt.") == 0) ::unlink((table_dir + n).c_str());
+    }
     ::unlink(target.c_str());
 }
 

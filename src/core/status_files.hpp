@@ -4,8 +4,9 @@
 // The rank file holds a header and one line per duration; the series file
 // holds, for each duration, one line per ranked year from the lowest mean
 // up. Both are written into temporary files beside their targets and only
-// renamed into place once both are complete, so a failed run leaves earlier
-// files of the same names as they were.
+// renamed into place once both are complete, as one: a failed run, even one
+// whose second rename fails, leaves earlier files of the same names as they
+// were.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +70,9 @@ public:
     // and the value at the position.
     void series_line(std::string_view label, std::int32_t warm_rank, std::int32_t year_label, float value);
 
-    // Writes both files out completely, then closes and renames the series
-    // file and then the rank file into place.
+    // Writes both files out completely, then closes them and renames the
+    // series file and then the rank file into place, the series file put
+    // back as it was when the rank file's rename fails.
     void commit();
 
 private:
