@@ -36,6 +36,9 @@ std::string quoted(std::string_view text) {
 
 namespace {
 
+// The program a runner runs, for the warnings of its run.
+const char* running_program = "window-ranks";
+
 int fail(const char* program, const char* message) {
     std::fprintf(stderr, "%s: %s\n", program, message);
     std::fflush(stderr);
@@ -43,6 +46,7 @@ int fail(const char* program, const char* message) {
 }
 
 int run(const char* program, const program_help* help, int (*body)(int, char**), int argc, char** argv) {
+    running_program = program;
     // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
     // reported, and temporary files are removed, instead of SIGXFSZ killing
     // the run where it stands.
@@ -75,6 +79,11 @@ int run(const char* program, const program_help* help, int (*body)(int, char**),
 }
 
 }  // namespace
+
+void warn(const std::string& message) {
+    std::fprintf(stderr, "%s: warning: %s\n", running_program, message.c_str());
+    std::fflush(stderr);
+}
 
 int run_program(const char* program, int (*body)(int, char**), int argc, char** argv) {
     return run(program, nullptr, body, argc, argv);

@@ -19,6 +19,11 @@ public:
 // anything else as \xNN, and long texts cut so the message stays one line.
 std::string quoted(std::string_view text);
 
+// Writes "<program>: warning: <message>" on standard error for a run that
+// goes on (and ends with its own status): something a script's log should
+// show although the run did what it was asked.
+void warn(const std::string& message);
+
 // Runs a program's body. On a `failure` (or an allocation failure) it writes
 // "<program>: <message>" on standard error and returns 1; otherwise it returns
 // the body's own status.
