@@ -58,8 +58,9 @@ int fulltable(int argc, char** argv) {
     daily_series series = read_daily_series(input, table_store_last_year);
     extend_next_year(series, series.last_date.year);
 
-    write_ranks_all_table(series, table, threads);
+    const unfit_means unfit = write_ranks_all_table(series, table, threads);
     table.commit();
+    if (unfit.count > 0) warn(unfit.warning());
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "status_reference.hpp"
@@ -260,6 +261,22 @@ TEST(Datereport, FailedRunLeavesEarlierFilesIntact) {
     std::string date = today();
     EXPECT_EQ(read_file(dir + "/TX_ranks_" + date + ".txt"), first.ranks);
     EXPECT_EQ(read_file(dir + "/TX_ts_" + date + ".txt"), first.ts);
+}
+
+// The series file is renamed into place first; when the rank file then
+// cannot be (a directory holds its name), the earlier series file is put
+// back and the run fails.
+TEST(Datereport, ARankFileThatCannotBeReplacedKeepsTheSeriesFile) {
+    std::string dir = scratch_dir();
+    const std::string date = today();
+    ASSERT_EQ(::mkdir((dir + "/TX_ranks_" + date + ".txt").c_str(), 0755), 0);
+    write_file(dir + "/TX_ts_" + date + ".txt", "OLD\n");
+    const std::vector<std::string> before = list_dir(dir);
+    outcome o = run_date({"1897", "1", "5", "TX"}, three_years(), dir);
+    EXPECT_EQ(o.r.status, 1);
+    EXPECT_EQ(o.r.err, "datereport: cannot replace TX_ranks_" + date + ".txt: Is a directory\n");
+    EXPECT_EQ(read_file(dir + "/TX_ts_" + date + ".txt"), "OLD\n");
+    EXPECT_EQ(list_dir(dir), before);
 }
 
 TEST(Datereport, RejectionsCreateNoFileAndReadNoInput) {

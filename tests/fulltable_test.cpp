@@ -12,6 +12,7 @@
 #include <fstream>
 #include <csignal>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <string>
@@ -249,10 +250,22 @@ TEST(RanksAllFormat, LinesMatchTheGeneralWriter) {
         core::format_record(a, means, mv.data(), mv.size());
         core::format_record(b, years, yvv.data(), yvv.size());
         std::string fa(1415, '?'), fb(1415, '?');
-        core::format_means_line(&fa[0], round + 1, 365 - round, nyears, m);
+        int first_unfit = 0;
+        int unfit = core::format_means_line(&fa[0], round + 1, 365 - round, nyears, m, &first_unfit);
         core::format_years_line(&fb[0], round + 1, 365 - round, nyears, yv);
         ASSERT_EQ(fa, a) << "round " << round;
         ASSERT_EQ(fb, b) << "round " << round;
+        // The fields that hold no number: asterisks, NaN, Inf or -Inf.
+        int count = 0, first = 0;
+        for (int p = 0; p < 140; ++p) {
+            std::string field = a.substr(15 + 10 * static_cast<std::size_t>(p), 10);
+            if (field[0] == '*' || field.find("NaN") != std::string::npos || field.find("Inf") != std::string::npos)
+                if (count++ == 0) first = p + 1;
+        }
+        ASSERT_EQ(unfit, count) << "round " << round;
+        if (count > 0) {
+            ASSERT_EQ(first_unfit, first) << "round " << round;
+        }
     }
 }
 
@@ -299,6 +312,47 @@ TEST(Fulltable, WritesTheWholeTableUnderTheRegionCode) {
     ::unlink((table_dir + "Q1_ranks_all.txt").c_str());
 }
 
+// Every day of 1895 to 1897 is 0 but 9 April 1896 (day 100), 1.0E8: the
+// windows of up to 10 days that hold it have means of 1E7 and more in 1896,
+// too wide for f10.2, so their fields are asterisks: start days 91 to 100,
+// the duration reaching day 100 to 10, 1 + 2 + ... + 10 = 55 fields. The
+// first in file order is (91, 10), where 1896 ranks warmest of three, at
+// position 3. The table is written as ever (exit status 0), with one
+// warning line.
+TEST(Fulltable, MeansTooWideForTheirFieldAreCountedInAWarning) {
+    std::string input;
+    for (int y = 1895; y <= 1897; ++y)
+        for (int m = 1; m <= 12; ++m) {
+            static const int len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            for (int d = 1; d <= len[m - 1] + (m == 2 && y == 1896 ? 1 : 0); ++d) {
+                std::string line = daily_line(y, m, d, 0.0, 0.0);
+                if (y == 1896 && m == 4 && d == 9) line = line.substr(0, 10) + "      1.0E8" + line.substr(21, 19) +
+                                                          "      1.0E8" + line.substr(51);
+                input += line;
+            }
+        }
+    run_result r = fulltable({"Q5"}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "fulltable: warning: 55 means of the table do not fit the 10 columns of a field, so topten, rankmap and "
+              "rankchart refuse the table; the first is '**********' at start day 91, duration 10, position 3 (year "
+              "1896)\n");
+    const std::string path = table_dir + "Q5_ranks_all.txt";
+    core::daily_series s = load(input);
+    std::ifstream table(path, std::ios::binary);
+    std::string got(core::start_day_bytes, '\0');
+    for (int j = 1; j <= 101; ++j) {
+        ASSERT_TRUE(table.read(&got[0], static_cast<std::streamsize>(got.size()))) << "start day " << j;
+        if (j < 89) continue;
+        std::string want;
+        for (int k = 1; k <= 365; ++k) want += reference_window(s, j, k);
+        ASSERT_EQ(got, want) << "start day " << j;
+    }
+    EXPECT_EQ(run(program("topten"), {"10"}, "", {"", path, "", -1}).status, 1);
+    ::unlink(path.c_str());
+}
+
 TEST(Fulltable, RegionCodeIsPaddedToTwoCharacters) {
     std::string input = daily_line(1896, 1, 1, 10.0, 0.0);
     ASSERT_EQ(fulltable({"W"}, input).status, 0);
@@ -336,42 +390,54 @@ TEST(Fulltable, FailuresLeaveTheEarlierTableIntact) {
     ::unlink(target.c_str());
 }
 
-TEST(Fulltable, ASignalRemovesTheTemporaryTable) {
-    // fulltable waits on a pipe with its temporary table created; SIGTERM
-    // then removes the temporary file and leaves the earlier table alone.
+// fulltable waits on a pipe with its temporary table created; a signal
+// whose default action ends the process then removes the temporary file,
+// leaves the earlier table alone, and ends the run by that same signal.
+// (SIGXFSZ is ignored, so that a write past a file-size limit fails and is
+// reported; SIGSEGV, SIGBUS and SIGFPE are left to a sanitizer that takes
+// them, so they are not sent here.)
+TEST(Fulltable, EverySignalThatEndsTheRunRemovesTheTemporaryTable) {
     const std::string target = table_dir + "Q3_ranks_all.txt";
     write_file(target, "an earlier table\n");
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(fds[0], 0);
-        ::close(fds[1]);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        std::string prog = program("fulltable_testdir");
-        ::execl(prog.c_str(), prog.c_str(), "Q3", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[0]);
-    std::string line = daily_line(1900, 1, 1, 10.0, 0.0);
-    ASSERT_EQ(::write(fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
     auto temp_count = [&] {
         int n = 0;
         for (const std::string& f : list_dir(table_dir)) n += f.find(".Q3_ranks_all.txt.") == 0;
         return n;
     };
-    for (int i = 0; i < 500 && temp_count() == 0; ++i) ::usleep(10000);
-    ASSERT_EQ(temp_count(), 1);
-    ::usleep(50000);  // let it reach its read of the pipe
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(fds[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(temp_count(), 0);
-    EXPECT_EQ(read_file(target), "an earlier table\n");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF,
+                    SIGABRT, SIGTRAP, SIGSYS, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+        SCOPED_TRACE(std::string("signal ") + std::to_string(sig) + " (" + strsignal(sig) + ")");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(fds[0], 0);
+            ::close(fds[1]);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            struct rlimit no_core {};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            std::string prog = program("fulltable_testdir");
+            ::execl(prog.c_str(), prog.c_str(), "Q3", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        std::string line = daily_line(1900, 1, 1, 10.0, 0.0);
+        ASSERT_EQ(::write(fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        for (int i = 0; i < 500 && temp_count() == 0; ++i) ::usleep(10000);
+        ASSERT_EQ(temp_count(), 1);
+        ::usleep(50000);  // let it reach its read of the pipe
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(fds[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << std::hex << status;
+        EXPECT_EQ(temp_count(), 0);
+        EXPECT_EQ(read_file(target), "an earlier table\n");
+        for (const std::string& n : list_dir(table_dir))
+            if (n.find(".Q3_ranks_all.txt.") == 0) ::unlink((table_dir + n).c_str());
+    }
     ::unlink(target.c_str());
 }
 

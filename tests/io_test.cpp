@@ -1,11 +1,14 @@
 // Line input, checked output and replacement files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <new>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +20,26 @@
 #include "core/base/failure.hpp"
 #include "core/base/io.hpp"
 #include "support.hpp"
+
+namespace {
+
+// Allocations that fail on demand: while `allocations_left` is not
+// negative, that many more succeed and every one after them fails.
+std::atomic<long> allocations_left{-1};
+
+}  // namespace
+
+// Not inlined, so the compiler sees no free() of what operator new returned.
+__attribute__((noinline)) void* operator new(std::size_t n) {
+    for (long left = allocations_left.load(); left >= 0;) {
+        if (left == 0) throw std::bad_alloc();
+        if (allocations_left.compare_exchange_weak(left, left - 1)) break;
+    }
+    if (void* p = std::malloc(n > 0 ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -247,6 +270,153 @@ TEST(ReplacementFile, ReplacesOnlyOnCommit) {
 
     std::string what = failure_text([&] { core::replacement_file f(dir + "/missing/table.txt"); });
     EXPECT_EQ(what.rfind("cannot create " + dir + "/missing/table.txt: ", 0), 0u) << what;
+}
+
+// An allocation that fails anywhere in the constructor, before or after the
+// temporary file is made, leaves no temporary file behind.
+TEST(ReplacementFile, AnAllocationThatFailsLeavesNoTemporaryFile) {
+    const std::string dir = test_support::scratch_dir();
+    const std::string target = dir + "/table.txt";
+    bool made = false;
+    long failed_at = 0;
+    for (; failed_at < 200 && !made; ++failed_at) {
+        allocations_left = failed_at;
+        try {
+            core::replacement_file f(target);
+            made = true;
+        } catch (const std::bad_alloc&) {
+        }
+        allocations_left = -1;
+        ASSERT_EQ(test_support::list_dir(dir), std::vector<std::string>{}) << "allocation " << failed_at + 1 << " failed";
+    }
+    EXPECT_TRUE(made);
+    EXPECT_GT(failed_at, 1);  // some allocation did fail on the way
+}
+
+namespace {
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode;
+}
+
+void replace_with(const std::string& target, const std::string& text) {
+    core::replacement_file f(target);
+    f.out().write(text);
+    f.commit();
+}
+
+}  // namespace
+
+// The new file takes the earlier file's permission bits (a file of the
+// name's own, with no earlier one, gets the mode a created file gets), and
+// its owner and group where the process may give them.
+TEST(ReplacementFile, TheNewFileKeepsTheModeOwnerAndGroupOfTheEarlierOne) {
+    const std::string dir = test_support::scratch_dir();
+    const std::string target = dir + "/out.txt";
+    const mode_t mask = ::umask(022);
+    replace_with(target, "first\n");
+    EXPECT_EQ(mode_of(target) & 07777, 0644u);
+    for (mode_t mode : {0600, 0640, 0604, 0755, 0444, 0000}) {
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        replace_with(target, "again\n");
+        EXPECT_EQ(mode_of(target) & 07777, mode) << std::oct << mode;
+    }
+    ::umask(mask);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        ASSERT_EQ(::chown(target.c_str(), 1234, 5678), 0);
+        replace_with(target, "theirs\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+}
+
+// The output name is replaced, not written through: a symbolic link there
+// becomes the new file and what it pointed to stays as it was; a file with
+// another hard link keeps its contents under that other name.
+TEST(ReplacementFile, ALinkAtTheNameIsReplacedNotFollowed) {
+    const std::string dir = test_support::scratch_dir();
+    test_support::write_file(dir + "/pointed", "pointed\n");
+    ASSERT_EQ(::symlink("pointed", (dir + "/symlink").c_str()), 0);
+    test_support::write_file(dir + "/one", "linked\n");
+    ASSERT_EQ(::link((dir + "/one").c_str(), (dir + "/two").c_str()), 0);
+    replace_with(dir + "/symlink", "new through symlink\n");
+    replace_with(dir + "/two", "new two\n");
+    EXPECT_TRUE(S_ISREG(mode_of(dir + "/symlink")));
+    EXPECT_EQ(test_support::read_file(dir + "/symlink"), "new through symlink\n");
+    EXPECT_EQ(test_support::read_file(dir + "/pointed"), "pointed\n");
+    EXPECT_EQ(test_support::read_file(dir + "/two"), "new two\n");
+    EXPECT_EQ(test_support::read_file(dir + "/one"), "linked\n");
+    EXPECT_EQ(test_support::list_dir(dir), (std::vector<std::string>{"one", "pointed", "symlink", "two"}));
+}
+
+// Two files committed as one: both replaced, or, when either rename fails,
+// both names as they were: the first put back (a link as a link) or removed
+// again when it had no earlier file; no hidden file is left either way.
+TEST(ReplacementFile, APairIsReplacedAsOne) {
+    enum class earlier { none, file, symlink, directory };
+    struct example {
+        std::string name;
+        earlier first, second;
+        std::string failure;  // the name whose rename fails, empty for none
+    } examples[] = {
+        {"both earlier files", earlier::file, earlier::file, ""},
+        {"no earlier files", earlier::none, earlier::none, ""},
+        {"the second a directory", earlier::file, earlier::directory, "b"},
+        {"the second a directory, no earlier first", earlier::none, earlier::directory, "b"},
+        {"the second a directory, the first a symlink", earlier::symlink, earlier::directory, "b"},
+        {"the first a directory", earlier::directory, earlier::file, "a"},
+    };
+    for (const example& e : examples) {
+        SCOPED_TRACE(e.name);
+        const std::string dir = test_support::scratch_dir();
+        test_support::write_file(dir + "/pointed", "pointed\n");
+        auto make = [&](const std::string& name, earlier what) {
+            const std::string path = dir + "/" + name;
+            if (what == earlier::file) test_support::write_file(path, "old " + name + "\n");
+            if (what == earlier::symlink) {
+                ASSERT_EQ(::symlink("pointed", path.c_str()), 0);
+            }
+            if (what == earlier::directory) {
+                ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+            }
+        };
+        make("a", e.first);
+        make("b", e.second);
+        const std::vector<std::string> before = test_support::list_dir(dir);
+        std::string what;
+        {
+            core::replacement_file a(dir + "/a"), b(dir + "/b");
+            a.out().write("new a\n");
+            b.out().write("new b\n");
+            what = failure_text([&] { core::replacement_file::commit_pair(a, b); });
+        }
+        if (e.failure.empty()) {
+            EXPECT_EQ(what, "(no failure)");
+            EXPECT_EQ(test_support::read_file(dir + "/a"), "new a\n");
+            EXPECT_EQ(test_support::read_file(dir + "/b"), "new b\n");
+            EXPECT_EQ(test_support::list_dir(dir), (std::vector<std::string>{"a", "b", "pointed"}));
+            continue;
+        }
+        EXPECT_EQ(what, "cannot replace " + dir + "/" + e.failure + ": Is a directory");
+        EXPECT_EQ(test_support::list_dir(dir), before);
+        if (e.first == earlier::file) {
+            EXPECT_EQ(test_support::read_file(dir + "/a"), "old a\n");
+        }
+        if (e.second == earlier::file) {
+            EXPECT_EQ(test_support::read_file(dir + "/b"), "old b\n");
+        }
+        if (e.first == earlier::symlink) {
+            char buf[64] = {};
+            EXPECT_EQ(::readlink((dir + "/a").c_str(), buf, sizeof buf - 1), 7);
+            EXPECT_EQ(std::string(buf), "pointed");
+        }
+    }
 }
 
 namespace {

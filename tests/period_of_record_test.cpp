@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/series/daily_series.hpp"
@@ -397,4 +398,25 @@ TEST(PeriodOfRecord, RunsReplaceOneAnotherAndFailuresKeepFiles) {
     EXPECT_EQ(list_dir(dir), high.listing);
     EXPECT_EQ(read_file(dir + "/TX_ranks"), high.ranks);
     EXPECT_EQ(read_file(dir + "/TX_ts"), high.ts);
+}
+
+// The pair of files is replaced as one: when the rank file cannot be
+// replaced (a directory holds its name), the series file renamed before it
+// is put back, or removed again when there was none, and the run fails.
+TEST(PeriodOfRecord, ARankFileThatCannotBeReplacedKeepsTheSeriesFile) {
+    const std::string input = element_fixture();
+    for (const program_rule& p : {all_rows[0], all_rows[1], all_rows[2], all_rows[3]}) {
+        for (bool earlier_series : {true, false}) {
+            SCOPED_TRACE(p.prog + (earlier_series ? ", an earlier series file" : ", no earlier series file"));
+            std::string dir = scratch_dir();
+            ASSERT_EQ(::mkdir((dir + "/" + p.stem + "_ranks").c_str(), 0755), 0);
+            if (earlier_series) write_file(dir + "/" + p.stem + "_ts", "OLD\n");
+            const std::vector<std::string> before = list_dir(dir);
+            outcome o = run_report(p, "1896", "1", "5", input, dir);
+            EXPECT_EQ(o.r.status, 1);
+            EXPECT_EQ(o.r.err, p.prog + ": cannot replace " + p.stem + "_ranks: Is a directory\n");
+            EXPECT_EQ(o.ts, earlier_series ? "OLD\n" : "");
+            EXPECT_EQ(o.listing, before);
+        }
+    }
 }

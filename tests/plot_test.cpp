@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -283,6 +284,146 @@ TEST(RankChart, WrittenRankOfAGeneratedWindow) {
     EXPECT_EQ(im.height, plot::window_chart_layout.height);
 }
 
+// Axes worked by hand: means 70 to 80 padded by 8% each way, a step of 2;
+// one mean of 77.85 widened to 0.1 and padded, a step of 0.02; equal means
+// of 3.0E14 widened to a thousandth of their magnitude (3E11) and padded
+// (2.99826E14 to 3.00174E14), a step of 5E10, labelled in units of 1E14.
+// Then any finite means: a few ticks, all different, with short labels.
+TEST(RankChart, MeanAxisOfOrdinaryAndOfHugeMeans) {
+    struct worked {
+        double lowest, highest;
+        std::vector<std::string> labels;
+        int power;
+    } examples[] = {
+        {70, 80, {"70", "72", "74", "76", "78", "80"}, 0},
+        {77.85, 77.85, {"77.80", "77.82", "77.84", "77.86", "77.88", "77.90"}, 0},
+        {3.0e14, 3.0e14, {"2.9985", "2.9990", "2.9995", "3.0000", "3.0005", "3.0010", "3.0015"}, 14},
+    };
+    for (const worked& e : examples) {
+        plot::mean_axis a = plot::axis_of_means(e.lowest, e.highest);
+        EXPECT_EQ(a.labels, e.labels) << e.lowest;
+        EXPECT_EQ(a.power, e.power) << e.lowest;
+    }
+    const double most = std::numeric_limits<float>::max();
+    const std::pair<double, double> ranges[] = {
+        {1.0e15, 1.0e15}, {281474976710656.0, 562949953421312.0}, {most, most}, {-most, most}, {-most, -most},
+        {0, 0}, {1.0e-30, 1.0e-30}, {-99999.99, -99999.99}, {100000, 100000}, {9999999.99, 9999999.99},
+        {-1.0e7, 77.85}, {-999999.99, 9999999.99},
+    };
+    for (const auto& [lo, hi] : ranges) {
+        plot::mean_axis a = plot::axis_of_means(lo, hi);
+        std::string what = std::to_string(lo) + " to " + std::to_string(hi);
+        ASSERT_TRUE(std::isfinite(a.bottom) && std::isfinite(a.top) && a.bottom < a.top) << what;
+        EXPECT_LE(a.bottom, lo) << what;
+        EXPECT_GE(a.top, hi) << what;
+        ASSERT_GE(a.ticks.size(), 3u) << what;
+        ASSERT_LE(a.ticks.size(), 10u) << what;
+        ASSERT_EQ(a.labels.size(), a.ticks.size()) << what;
+        for (std::size_t i = 0; i < a.ticks.size(); ++i) {
+            EXPECT_TRUE(a.ticks[i] >= a.bottom && a.ticks[i] <= a.top) << what;
+            EXPECT_LE(a.labels[i].size(), 10u) << what << ": " << a.labels[i];
+            if (i > 0) {
+                EXPECT_LT(a.ticks[i - 1], a.ticks[i]) << what;
+                EXPECT_NE(a.labels[i - 1], a.labels[i]) << what;
+            }
+        }
+    }
+}
+
+TEST(RankChart, MeansFromTenMillionOnAreWrittenWithAPowerOfTen) {
+    EXPECT_EQ(plot::mean_text(77.85), "77.85");
+    EXPECT_EQ(plot::mean_text(-999999.99), "-999999.99");
+    EXPECT_EQ(plot::mean_text(1.0e7), "1.000000\u00d710\u2077");
+    EXPECT_EQ(plot::mean_text(3.0e14), "3.000000\u00d710\u00b9\u2074");
+    EXPECT_EQ(plot::mean_text(-3.4028234663852886e38), "-3.402823\u00d710\u00b3\u2078");
+}
+
+namespace {
+
+// A complete table whose windows rank no year but (100, 7), which ranks
+// the years from 1895 on with the means written as the given 10-column
+// texts (any the reader takes, such as "    3.0E14").
+std::string table_of_one_window(const std::vector<std::string>& means) {
+    std::string t;
+    t.reserve(5u << 20);
+    char buf[32];
+    for (int j = 1; j <= 365; ++j)
+        for (int k = 1; k <= 365; ++k) {
+            const bool the_window = j == 100 && k == 7;
+            std::snprintf(buf, sizeof buf, "%5d%5d%5d", j, k, the_window ? static_cast<int>(means.size()) : 0);
+            const std::string head = buf;
+            if (!the_window) {
+                t += head + "\n" + head + "\n";
+                continue;
+            }
+            t += head;
+            for (const std::string& m : means) t += m;
+            t += "\n" + head;
+            for (std::size_t p = 0; p < means.size(); ++p) {
+                std::snprintf(buf, sizeof buf, "%10d", 1895 + static_cast<int>(p));
+                t += buf;
+            }
+            t += "\n";
+        }
+    return t;
+}
+
+}  // namespace
+
+// Means as large as the table reader takes, all equal or at both ends of
+// single precision: the chart's tick loop once spun for ever on equal means
+// of 3.0E14 (a step too small to change them; the SVG grew without bound)
+// and drew an empty plot of NaN coordinates from 1.0E15 on. Every format now
+// ends with a picture of a bounded size whose axis has its grid lines, and
+// the map of the same table ends too.
+TEST(Pictures, HugeMeansDrawAWholePictureAndEnd) {
+    std::vector<std::string> both_ends;
+    for (int p = 0; p < 121; ++p) both_ends.push_back(p % 2 ? "    3.4E38" : "   -3.4E38");
+    struct example {
+        std::string name;
+        std::vector<std::string> means;
+    } examples[] = {
+        {"equal 3.0E14", std::vector<std::string>(121, "    3.0E14")},
+        {"equal 1.0E15", std::vector<std::string>(121, "    1.0E15")},
+        {"equal 3.4E38", std::vector<std::string>(121, "    3.4E38")},
+        {"both ends of single precision", both_ends},
+    };
+    const plot::chart_layout& l = plot::window_chart_layout;
+    for (const example& e : examples) {
+        std::string table = scratch_dir() + "/table";
+        write_file(table, table_of_one_window(e.means));
+        std::string dir = scratch_dir();
+        run_options o;
+        o.cwd = dir;
+        o.input_file = table;
+        o.hang_limit = 120;
+        for (const char* name : {"chart.png", "chart.svg", "chart.pdf"}) {
+            run_result r = run(program("rankchart"), {"100", "7", "2000", name}, "", o);
+            ASSERT_EQ(r.status, 0) << e.name << ", " << name << ": " << r.err;
+            EXPECT_EQ(r.err, "") << e.name;
+            std::string bytes = read_file(dir + "/" + name);
+            EXPECT_LT(bytes.size(), 2u << 20) << e.name << ", " << name;
+            EXPECT_EQ(bytes.find("nan"), std::string::npos) << e.name << ", " << name;
+        }
+        // The grid lines of the ticks: rows of the plot with a light grey
+        // pixel (the line's grey, or its blend with the white plot).
+        image im = read_png(dir + "/chart.png");
+        ASSERT_EQ(im.width, l.width) << e.name;
+        int grid_rows = 0;
+        for (int y = l.plot_y + 2; y < l.plot_y + l.plot_h - 2; ++y) {
+            bool grey = false;
+            for (int x = l.plot_x + 2; x < l.plot_x + l.plot_w - 2 && !grey; ++x) {
+                std::uint32_t p = im.at(x, y), r = p >> 16, g = (p >> 8) & 0xff, b = p & 0xff;
+                grey = r == g && g == b && r >= 0xe3 && r < 0xff;
+            }
+            grid_rows += grey;
+        }
+        EXPECT_GE(grid_rows, 3) << e.name;
+        run_result r = run(program("rankmap"), {"2000", "map.png"}, "", o);
+        EXPECT_EQ(r.status, 0) << e.name << ": " << r.err;
+    }
+}
+
 TEST(Pictures, EachFormatIsWhatItsExtensionSays) {
     struct example {
         std::string prog;
@@ -372,6 +513,9 @@ TEST(Pictures, BadInputFailsWithOneLineAndLeavesAnEarlierPicture) {
         {"rankmap", {"2000", "out"}, "", "argument 2: output 'out' does not end in .png, .svg or .pdf, which name its format"},
         {"rankmap", {"2000", "missing/out.png"}, "", "cannot create missing/out.png: No such file or directory"},
         {"rankmap", {"2000", "adir.png"}, "", "argument 2: output 'adir.png' is a directory"},
+        {"rankmap", {"2000", std::string(252, 'm') + ".svg"}, "",
+         "argument 2: output '" + std::string(80, 'm') +
+             "...' has a part of 256 characters, more than the 255 a file name may have"},
         {"rankmap", {"2000", "out.png"}, "", "no font found; install fonts-dejavu-core", {{"FONTCONFIG_FILE", fonts_conf}}},
         {"rankmap", {"2000", "out.png"}, first_lines(map_text, 1000),
          "standard input: the table ends early, after 1000 lines (a complete table has 266450)"},
@@ -397,6 +541,9 @@ TEST(Pictures, BadInputFailsWithOneLineAndLeavesAnEarlierPicture) {
         {"rankchart", {"152", "92", "2016", "out.jpg"}, "",
          "argument 4: output 'out.jpg' does not end in .png, .svg or .pdf, which name its format"},
         {"rankchart", {"152", "92", "2016", "missing/out.svg"}, "", "cannot create missing/out.svg: No such file or directory"},
+        {"rankchart", {"152", "92", "2016", "sub/" + std::string(300, 'c') + ".png"}, "",
+         "argument 4: output 'sub/" + std::string(76, 'c') +
+             "...' has a part of 304 characters, more than the 255 a file name may have"},
         {"rankchart", {"152", "92", "2016", "out.png"}, first_lines(chart_text, 266449),
          "standard input: the table ends early, after 266449 lines (a complete table has 266450)"},
         {"rankchart", {"152", "92", "2017", "out.png"}, chart_text,
@@ -412,7 +559,7 @@ TEST(Pictures, BadInputFailsWithOneLineAndLeavesAnEarlierPicture) {
         std::string dir = scratch_dir();
         const std::string& target = e.args.back();
         ::mkdir((dir + "/adir.png").c_str(), 0755);
-        bool has_dir = target.find('/') == std::string::npos;
+        bool has_dir = target.find('/') == std::string::npos && target.size() <= 255;
         if (has_dir && target != "adir.png") write_file(dir + "/" + target, earlier);
         std::vector<std::string> before = list_dir(dir);
         std::string input = scratch_dir() + "/table";

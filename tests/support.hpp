@@ -31,6 +31,9 @@ struct run_options {
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, when not negative
     bool close_stdin = false;   // start the program with descriptor 0 closed
     bool close_stdout = false;  // start the program with descriptor 1 closed
+    // Seconds after which SIGALRM ends a program that hangs (0: never), so a
+    // test of a fault that once spun fails instead of waiting for ever.
+    unsigned hang_limit = 0;
     // Environment variables set for the program, over the tests' own
     // environment (from which RANKS_ALL_DIR is removed at start).
     std::vector<std::pair<std::string, std::string>> env = {};

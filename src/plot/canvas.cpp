@@ -42,6 +42,10 @@ image_format output_format(std::string_view output, int index) {
     struct stat st;
     if (::stat(std::string(output).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw core::failure(argument + " is a directory");
+    // A name too long for its file system would fail only at the rename,
+    // after the whole table has been read and drawn.
+    std::string problem = core::output_name_problem(std::string(output));
+    if (!problem.empty()) throw core::failure(argument + " " + problem);
     return f;
 }
 

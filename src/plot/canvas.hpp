@@ -20,8 +20,9 @@ namespace plot {
 enum class image_format { png, svg, pdf };
 
 // The format named by the extension of the output name (argument `index`):
-// ".png", ".svg" or ".pdf". Anything else, and a name that is a directory,
-// is a failure naming the argument.
+// ".png", ".svg" or ".pdf". Anything else, a name that is a directory, and
+// one with a part too long for the file system, is a failure naming the
+// argument.
 image_format output_format(std::string_view output, int index);
 
 // Fails with "no font found; install fonts-dejavu-core" unless fontconfig

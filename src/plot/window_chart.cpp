@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/series/calendar.hpp"
 
@@ -32,11 +34,27 @@ double nice_step(double span, int ticks) {
     return 10 * power;
 }
 
-std::string tick_text(double v, double step) {
-    char buf[32];
-    int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::abs(v) < step / 1000 ? 0.0 : v);
-    return buf;
+// Means from this magnitude on do not fit a field of the table, nor the
+// chart's margin, as plain numbers: they are written in units of a power of
+// ten.
+constexpr double largest_plain = 1.0e7;
+
+// "×10¹⁴": the factor of a power of ten, as the chart writes it.
+std::string times_ten_to(int power) {
+    static const char* const superscript[] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
+                                              "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+    std::string text = "\u00d710";
+    if (power < 0) text += "\u207b";
+    for (char d : std::to_string(std::abs(power))) text += superscript[d - '0'];
+    return text;
+}
+
+// The power of ten of |v| (v not 0), as printed: 9.9999999e13 rounds up.
+int power_of_ten(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", decimals, v);
+    const char* e = std::strchr(buf, 'e');
+    return e ? std::atoi(e + 1) : 0;
 }
 
 }  // namespace
@@ -44,9 +62,62 @@ std::string tick_text(double v, double step) {
 const chart_layout window_chart_layout{};
 
 std::string mean_text(double m) {
-    char buf[32];
+    char buf[64];
+    if (std::abs(m) >= largest_plain) {
+        // The seven digits single precision holds.
+        int power = power_of_ten(m, 6);
+        std::snprintf(buf, sizeof buf, "%.6f", m / std::pow(10.0, power));
+        return buf + times_ten_to(power);
+    }
     std::snprintf(buf, sizeof buf, "%.2f", m);
     return buf;
+}
+
+mean_axis axis_of_means(double lowest, double highest) {
+    double lo = lowest, hi = highest;
+    // Large equal means get an axis a thousandth of their magnitude wide:
+    // steps of 0.01 would make long labels, and far enough out be lost in
+    // the rounding of numbers that large.
+    const double magnitude = std::max(std::abs(lo), std::abs(hi));
+    const double least = magnitude >= 1.0e5 ? magnitude * 1e-3 : 0.1;
+    if (hi - lo < least) {
+        lo -= least / 2;
+        hi += least / 2;
+    }
+    double pad = (hi - lo) * 0.08;
+    lo -= pad;
+    hi += pad;
+    mean_axis axis;
+    axis.bottom = lo;
+    axis.top = hi;
+    // Each tick is counted from the first, not added up, so however small
+    // the step is against the means, the ticks are few and all differ.
+    const double step = nice_step(hi - lo, 8);
+    const double first = std::ceil(lo / step) * step;
+    const int count = static_cast<int>(std::floor((hi - first) / step + 1e-9)) + 1;
+    double largest = 0;
+    for (int i = 0; i < count; ++i) {
+        double v = first + i * step;
+        if (v > hi) break;
+        axis.ticks.push_back(std::abs(v) < step / 1000 ? 0.0 : v);
+        largest = std::max(largest, std::abs(v));
+    }
+    // Every tick is a whole multiple of the step's power of ten, so digits
+    // down to that power tell them apart.
+    const int step_power = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+    double unit = 1;
+    int decimals = std::max(0, -step_power);
+    if (largest >= largest_plain) {
+        axis.power = power_of_ten(largest, 0);
+        unit = std::pow(10.0, axis.power);
+        decimals = std::max(0, axis.power - step_power);
+    }
+    char buf[64];
+    for (double v : axis.ticks) {
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, v / unit);
+        axis.labels.push_back(buf);
+    }
+    return axis;
 }
 
 std::string chart_title(const window_ranks& w) {
@@ -84,26 +155,25 @@ void draw_window_chart(const window_ranks& w, image_format format, core::out_str
     const int first = w.first_year(), last = w.last_year();
     const double slot = static_cast<double>(l.plot_w) / (last - first + 1);
     auto year_x = [&](int y) { return l.plot_x + (y - first + 0.5) * slot; };
-    double lo = std::min(*std::min_element(w.means.begin(), w.means.end()), static_cast<float>(w.average));
-    double hi = std::max(*std::max_element(w.means.begin(), w.means.end()), static_cast<float>(w.average));
-    if (hi - lo < 0.1) {
-        lo -= 0.05;
-        hi += 0.05;
-    }
-    double pad = (hi - lo) * 0.08;
-    lo -= pad;
-    hi += pad;
+    const mean_axis axis =
+        axis_of_means(std::min(*std::min_element(w.means.begin(), w.means.end()), static_cast<float>(w.average)),
+                      std::max(*std::max_element(w.means.begin(), w.means.end()), static_cast<float>(w.average)));
+    const double lo = axis.bottom, hi = axis.top;
     auto mean_y = [&](double m) { return bottom - (m - lo) / (hi - lo) * l.plot_h; };
 
-    // The mean axis with its grid.
-    double step = nice_step(hi - lo, 8);
-    for (double v = std::ceil(lo / step) * step; v <= hi; v += step) {
-        double y = mean_y(v);
+    // The mean axis with its grid; labels too wide for the room between the
+    // axis and its title are made smaller, all alike.
+    double label_size = 18;
+    for (const std::string& t : axis.labels) label_size = std::min(label_size, c.fitting_size(t, 18, l.plot_x - 64));
+    for (std::size_t i = 0; i < axis.ticks.size(); ++i) {
+        double y = mean_y(axis.ticks[i]);
         c.line(l.plot_x, y, right, y, grid_line, 1);
         c.line(l.plot_x - 8, y, l.plot_x, y, ink, 1.5);
-        c.text(l.plot_x - 14, y, tick_text(v, step), 18, ink, align::end, valign::middle);
+        c.text(l.plot_x - 14, y, axis.labels[i], label_size, ink, align::end, valign::middle);
     }
-    c.text_upwards(l.plot_x - 90, l.plot_y + l.plot_h / 2.0, "mean of the window's days", 20, ink);
+    c.text_upwards(l.plot_x - 90, l.plot_y + l.plot_h / 2.0,
+                   "mean of the window's days" + (axis.power ? ", " + times_ten_to(axis.power) : std::string()), 20,
+                   ink);
 
     // The bars, the chart's year last so nothing covers it.
     const double base = mean_y(w.average);
@@ -131,7 +201,8 @@ void draw_window_chart(const window_ranks& w, image_format format, core::out_str
     c.line(l.plot_x, base, right, base, ink, 2);
     cairo_set_dash(cr, nullptr, 0, 0);
     c.text(right + 10, base - 4, "all years", 17, ink);
-    c.text(right + 10, base + 18, mean_text(w.average), 17, ink);
+    const std::string average = mean_text(w.average);
+    c.text(right + 10, base + 18, average, c.fitting_size(average, 17, l.width - right - 14), ink);
 
     // The years axis.
     c.stroke_rect(l.plot_x - 0.5, l.plot_y - 0.5, l.plot_w + 1, l.plot_h + 1, ink, 1);

@@ -28,8 +28,26 @@ std::string chart_title(const window_ranks& w);
 // The lines written beside the chart's year: "2012: 3rd warmest of 122"
 // and "mean 77.85".
 std::vector<std::string> highlight_lines(const window_ranks& w);
-// A mean as the chart writes it, with two decimals.
+// A mean as the chart writes it: with two decimals, or, from 10,000,000 in
+// magnitude on, with the seven digits single precision holds, times a power
+// of ten ("3.000000×10¹⁴").
 std::string mean_text(double m);
+
+// The mean axis of a chart whose means run from `lowest` to `highest` (any
+// finite values): the means at the bottom and the top of the plot, and
+// the ticks between them, at most ten, a step of 1, 2 or 5 times a power of
+// ten apart, with their labels. The axis spans at least 0.1, and for means
+// from 100,000 on at least a thousandth of their magnitude, so that the
+// ticks of equal means differ however large they are and their labels stay
+// short; ticks from 10,000,000 on are labelled in units of the power of ten
+// `power` (0: as they are).
+struct mean_axis {
+    double bottom = 0, top = 0;
+    std::vector<double> ticks;
+    std::vector<std::string> labels;
+    int power = 0;
+};
+mean_axis axis_of_means(double lowest, double highest);
 
 // Draws the chart of `w` and writes it to `out`.
 void draw_window_chart(const window_ranks& w, image_format format, core::out_stream& out);

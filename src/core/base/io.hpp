@@ -13,11 +13,14 @@
 // a closed descriptor ends the run with a failure instead of a silent loss.
 // `replacement_file` writes into a temporary file beside its target and only
 // renames it over the target when `commit` is called: a failed run leaves
-// any earlier file of that name as it was. The commit syncs the file to the
-// device before the rename and the directory after it, so that after a
-// power cut the name holds the old file or the whole new one, never an
-// empty or partial one. A run ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT
-// removes its temporary files before it dies.
+// any earlier file of that name as it was. The new file takes the earlier
+// one's permission bits, and its owner and group where the process may give
+// them. The commit syncs the file to the device before the rename and the
+// directory after it, so that after a power cut the name holds the old file
+// or the whole new one, never an empty or partial one. Two files that belong
+// together are committed as one by `commit_pair`. A run ended by any signal
+// whose default action ends the process, and which it can catch, removes its
+// temporary files before it dies by that signal.
 #pragma once
 
 #include <cstddef>
@@ -125,6 +128,13 @@ private:
     std::size_t used_ = 0;
 };
 
+// Why `path` cannot name an output file, or an empty text when it can: a part
+// between slashes longer than the file system allows (for the last part, the
+// limit of the directory it would be made in, where that can be asked), or
+// an empty last part (a directory's name). The text reads on from the name:
+// "has a part of 300 characters, more than the 255 a file name may have".
+std::string output_name_problem(const std::string& path);
+
 // Standard output of the run, flushed and checked by `finish_output`.
 out_stream& standard_output();
 // Flushes standard output and closes it, so that a write error the kernel
@@ -150,9 +160,23 @@ public:
     // Flushes and syncs the temporary file, closes it, renames it over the
     // target and syncs the directory; a failure in any step fails the run.
     void commit();
+    // Commits two files as one: both are flushed, synced and closed before
+    // either is renamed; the earlier file at `first`'s name is kept under a
+    // hidden name beside it until `second` is in place too. When `second`'s
+    // rename fails, `first`'s earlier file is put back (or, when there was
+    // none, the new one removed) and the run fails with both earlier files
+    // as they were. Signals wait until both names are settled.
+    static void commit_pair(replacement_file& first, replacement_file& second);
     const std::string& target() const { return target_; }
 
 private:
+    // Flushes the stream, gives the file the earlier file's attributes,
+    // syncs and closes it.
+    void close_synced();
+    // The temporary file now has the target's name.
+    void renamed();
+    void sync_directory() const;
+
     std::string target_;
     std::string temp_;
     out_stream* out_ = nullptr;

@@ -22,6 +22,9 @@ const char* const suite_version = WINDOW_RANKS_VERSION;
 
 namespace {
 
+// The program a runner runs, for the warnings of its run.
+const char* running_program = "window-ranks";
+
 std::string help_text(const char* program, const program_help& help) {
     std::string text = std::string("Usage: ") + help.usage + "\n\n" + help.description + "\n";
     if (help.arguments[0] != '\0') text += std::string("Arguments:\n") + help.arguments + "\n";
@@ -41,6 +44,7 @@ int fail(const char* program, const char* message) {
 }
 
 int run(const char* program, const program_help* help, int (*body)(int, char**), int argc, char** argv) {
+    running_program = program;
     // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
     // reported, and temporary files are removed, instead of SIGXFSZ killing
     // the run where it stands.
@@ -73,6 +77,11 @@ int run(const char* program, const program_help* help, int (*body)(int, char**),
 }
 
 }  // namespace
+
+void warn(const std::string& message) {
+    std::fprintf(stderr, "%s: warning: %s\n", running_program, message.c_str());
+    std::fflush(stderr);
+}
 
 int run_program(const char* program, int (*body)(int, char**), int argc, char** argv) {
     return run(program, nullptr, body, argc, argv);

@@ -8,6 +8,8 @@
 // option beside other arguments, is left to the program as before.
 #pragma once
 
+#include <string>
+
 namespace core {
 
 // The suite's name and version, as the build gives them.
@@ -26,6 +28,11 @@ struct program_help {
     // for a program that reads none.
     const char* environment = "";
 };
+
+// Writes "<program>: warning: <message>" on standard error for a run that
+// goes on (and ends with its own status): something a script's log should
+// show although the run did what it was asked.
+void warn(const std::string& message);
 
 // Runs a program's body. On a `failure` (or an allocation failure) it writes
 // "<program>: <message>" on standard error and returns 1; otherwise it returns

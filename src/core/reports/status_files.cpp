@@ -1,7 +1,10 @@
 #include "core/reports/status_files.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
 #include "core/base/failure.hpp"
 #include "core/base/text.hpp"
@@ -13,29 +16,11 @@ namespace core {
 
 namespace {
 
-#ifdef NAME_MAX
-constexpr std::size_t longest_name_part = NAME_MAX;
-#else
-constexpr std::size_t longest_name_part = 255;
-#endif
-
 // Each part of a path between slashes must be a name the file system can
 // hold; the last part must not be empty (the name of a directory).
 void check_name_parts(const std::string& name) {
-    std::size_t begin = 0;
-    for (;;) {
-        std::size_t end = name.find('/', begin);
-        std::size_t len = (end == std::string::npos ? name.size() : end) - begin;
-        if (len > longest_name_part)
-            throw failure("output file name " + quoted(name) + " has a part of " + std::to_string(len) +
-                          " characters, more than the " + std::to_string(longest_name_part) +
-                          " a file name may have");
-        if (end == std::string::npos) {
-            if (len == 0) throw failure("output file name " + quoted(name) + " names a directory, not a file");
-            return;
-        }
-        begin = end + 1;
-    }
+    std::string problem = output_name_problem(name);
+    if (!problem.empty()) throw failure("output file name " + quoted(name) + " " + problem);
 }
 
 std::string cut_name(std::string_view name) {
@@ -82,11 +67,9 @@ void status_files::write(const status_figures& figures) {
 
 void status_files::commit() {
     // Everything reaches both files before either replaces an earlier one,
-    // so a write that fails (a full device) leaves both earlier files.
-    ranks_.out().flush();
-    series_.out().flush();
-    series_.commit();
-    ranks_.commit();
+    // so a write that fails (a full device) leaves both earlier files, and
+    // a rename that fails puts back what the other one replaced.
+    replacement_file::commit_pair(series_, ranks_);
 }
 
 }  // namespace core

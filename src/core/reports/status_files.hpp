@@ -4,8 +4,9 @@
 // The rank file holds a header and one line per duration; the series file
 // holds, for each duration, one line per ranked year from the lowest mean
 // up. Both are written into temporary files beside their targets and only
-// renamed into place once both are complete, so a failed run leaves earlier
-// files of the same names as they were.
+// renamed into place once both are complete, as one: a failed run, even one
+// whose second rename fails, leaves earlier files of the same names as they
+// were.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +50,9 @@ public:
     // For each duration of `figures`, its series lines and its rank line.
     void write(const status_figures& figures);
 
-    // Writes both files out completely, then closes and renames the series
-    // file and then the rank file into place.
+    // Writes both files out completely, then closes them and renames the
+    // series file and then the rank file into place, the series file put
+    // back as it was when the rank file's rename fails.
     void commit();
 
 private:

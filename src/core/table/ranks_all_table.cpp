@@ -6,8 +6,10 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "core/base/failure.hpp"
 #include "core/record/fields.hpp"
 
 namespace core {
@@ -87,7 +89,7 @@ std::string ranks_all_name(std::string_view directory, std::string_view region) 
     return name;
 }
 
-void format_f10_2(char* out, float value) {
+bool format_f10_2(char* out, float value) {
     float a = std::fabs(value);
     bool negative = std::signbit(value);
     // Below these bounds the field always fits (at most 7 integer digits, or
@@ -95,7 +97,7 @@ void format_f10_2(char* out, float value) {
     // general writer decides, asterisks included.
     if (!(negative ? a < 1.0e6f : a < 1.0e7f)) {
         write_real_field(out, field_width, 2, value);
-        return;
+        return std::isfinite(value) && out[0] != '*';
     }
     // a × 100 is exact in double (24 + 7 bits) and so is adding 0.5, so the
     // truncation rounds the exact value to hundredths, a tie away from zero.
@@ -106,7 +108,7 @@ void format_f10_2(char* out, float value) {
         // Any mean of temperatures: two copies from tables, no digit loop.
         std::memcpy(out, small_heads.text[negative ? 1 : 0][ip], 8);
         std::memcpy(out + 8, two_digits.text + 2 * fp, 2);
-        return;
+        return true;
     }
     std::memcpy(out, "          ", field_width);
     char* q = out + field_width - 2;
@@ -117,15 +119,37 @@ void format_f10_2(char* out, float value) {
         ip /= 10;
     } while (ip);
     if (negative) *--q = '-';
+    return true;
 }
 
-void format_means_line(char* out, int j, int k, int nyears, const float* mean) {
+int format_means_line(char* out, int j, int k, int nyears, const float* mean, int* first_unfit) {
     format_header(out, j, k, nyears);
     char* f = out + header_length;
     int n = positions_filled(nyears);
-    for (int p = 0; p < n; ++p) format_f10_2(f + p * field_width, mean[p]);
+    int unfit = 0;
+    for (int p = 0; p < n; ++p) {
+        if (!format_f10_2(f + p * field_width, mean[p]) && unfit++ == 0 && first_unfit) *first_unfit = p + 1;
+    }
     std::memcpy(f + n * field_width, filler.means + n * field_width,
                 static_cast<std::size_t>((table_positions - n) * field_width));
+    return unfit;
+}
+
+void unfit_means::add(const unfit_means& other) {
+    if (other.count == 0) return;
+    bool earlier = count == 0 || std::make_tuple(other.start_day, other.duration, other.position) <
+                                     std::make_tuple(start_day, duration, position);
+    long total = count + other.count;
+    if (earlier) *this = other;
+    count = total;
+}
+
+std::string unfit_means::warning() const {
+    return std::to_string(count) + (count == 1 ? " mean" : " means") +
+           " of the table do not fit the 10 columns of a field, so topten, rankmap and rankchart refuse the "
+           "table; the first is " + quoted(text) + " at start day " + std::to_string(start_day) + ", duration " +
+           std::to_string(duration) + ", position " + std::to_string(position) + " (year " + std::to_string(year) +
+           ")";
 }
 
 void format_years_line(char* out, int j, int k, int nyears, const std::int32_t* year) {
@@ -273,14 +297,24 @@ void ranks_all_builder::format_start_day(int j, char* out) {
         rank(n);
 
         char* line = out + static_cast<std::size_t>(k - 1) * 2 * (table_line_length + 1);
-        format_means_line(line, j, k, nyears, cell_mean_.data());
+        int first = 0;
+        if (int unfit = format_means_line(line, j, k, nyears, cell_mean_.data(), &first)) {
+            unfit_means here;
+            here.count = unfit;
+            here.start_day = j;
+            here.duration = k;
+            here.position = first;
+            here.year = cell_year_[static_cast<std::size_t>(first - 1)];
+            here.text.assign(line + header_length + (first - 1) * field_width, field_width);
+            unfit_.add(here);
+        }
         line[table_line_length] = '\n';
         format_years_line(line + table_line_length + 1, j, k, nyears, cell_year_.data());
         line[2 * table_line_length + 1] = '\n';
     }
 }
 
-void write_ranks_all_table(const daily_series& series, replacement_file& file, int threads) {
+unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads) {
     // Each thread holds about 1.7 MB (its block and its copy of the series
     // by day), and beyond a few threads the writes, which the kernel copies
     // into the file one at a time, set the pace: eight keep the run within
@@ -291,6 +325,7 @@ void write_ranks_all_table(const daily_series& series, replacement_file& file, i
     std::atomic<bool> stop{false};
     std::mutex error_lock;
     std::exception_ptr error;
+    unfit_means unfit;
     auto work = [&] {
         try {
             ranks_all_builder builder(series);
@@ -302,6 +337,8 @@ void write_ranks_all_table(const daily_series& series, replacement_file& file, i
                 file.write_at(std::string_view(block.data(), block.size()),
                               static_cast<std::uint64_t>(j - 1) * start_day_bytes);
             }
+            std::lock_guard<std::mutex> hold(error_lock);
+            unfit.add(builder.unfit());
         } catch (...) {
             std::lock_guard<std::mutex> hold(error_lock);
             if (!error) error = std::current_exception();
@@ -319,6 +356,7 @@ void write_ranks_all_table(const daily_series& series, replacement_file& file, i
     work();
     for (std::thread& h : helpers) h.join();
     if (error) std::rethrow_exception(error);
+    return unfit;
 }
 
 }  // namespace core

@@ -36,11 +36,29 @@ namespace core {
 std::string ranks_all_name(std::string_view directory, std::string_view region);
 
 // One f10.2 field: 10 characters at `out`, as the general writer gives them.
-void format_f10_2(char* out, float value);
+// False when they hold no number the table's readers take back: asterisks
+// (a mean too wide for the field), or a NaN or an infinity.
+bool format_f10_2(char* out, float value);
 // The 1,415 characters of a means line or a years line at `out`; `mean` and
-// `year` hold positions 1 to 140 at index 0 to 139.
-void format_means_line(char* out, int j, int k, int nyears, const float* mean);
+// `year` hold positions 1 to 140 at index 0 to 139. The means line gives
+// the number of its fields that hold no number, and the first such position
+// (from 1) at `first_unfit` when there is one.
+int format_means_line(char* out, int j, int k, int nyears, const float* mean, int* first_unfit = nullptr);
 void format_years_line(char* out, int j, int k, int nyears, const std::int32_t* year);
+
+// The means of a table whose fields hold no number (see format_f10_2), a
+// table that fulltable still writes but topten, rankmap and rankchart
+// refuse: how many, and the first of them in file order.
+struct unfit_means {
+    long count = 0;
+    int start_day = 0, duration = 0, position = 0, year = 0;
+    std::string text;  // the field as written
+
+    // Counts `other`'s too, keeping the first of both.
+    void add(const unfit_means& other);
+    // One line for the run's log, naming the count and the first.
+    std::string warning() const;
+};
 
 // Ranks the windows of the table on an extended series, with its last date
 // as the reference date of every window.
@@ -52,6 +70,8 @@ public:
     // feeds included, into the `start_day_bytes` bytes at `out`. Start days
     // are independent of each other.
     void format_start_day(int j, char* out);
+    // The means formatted so far that hold no number.
+    const unfit_means& unfit() const { return unfit_; }
 
 private:
     void rank(int n);
@@ -71,6 +91,7 @@ private:
     // The cell of the current window, positions 1 to 140.
     std::array<float, max_positions> cell_mean_{};
     std::array<std::int32_t, max_positions> cell_year_{};
+    unfit_means unfit_;
 };
 
 // Ranks every window of `series` and writes the whole table into `file`,
@@ -79,6 +100,7 @@ private:
 // days in turn. A
 // failed write in any thread fails the run with its message; no write
 // starts after it, and the other threads stop at their next start day.
-void write_ranks_all_table(const daily_series& series, replacement_file& file, int threads);
+// Gives the means written that hold no number.
+unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads);
 
 }  // namespace core
