@@ -1,8 +1,10 @@
 # The Debian package. In a build directory configured with
 # -DWINDOW_RANKS_PACKAGE=ON, `cpack -G DEB` writes window-ranks_VERSION_ARCH.deb:
-# the programs in /usr/bin, the manual pages in /usr/share/man and an empty
-# table directory (the build-time one, under /var/lib/window-ranks) that
-# fulltable writes into unless RANKS_ALL_DIR names another.
+# the programs in /usr/bin (stripped), the manual pages in /usr/share/man
+# (compressed), the copyright file and the changelog (cmake/debian/) in
+# /usr/share/doc/window-ranks, and an empty table directory (the build-time
+# one, under /var/lib/window-ranks) that fulltable writes into unless
+# RANKS_ALL_DIR names another.
 #
 # An ordinary build has its table directory in the build tree (or wherever
 # FULLTABLE_OUTPUT_DIR put it) and no package creates it, so cpack refuses
@@ -17,6 +19,31 @@ if(WINDOW_RANKS_PACKAGE)
   endif()
   # The table directory, created empty by the package.
   install(DIRECTORY DESTINATION "${FULLTABLE_OUTPUT_DIR}")
+
+  # The copyright file in Debian's machine-readable form, with the text of
+  # LICENSE as the licence (each line indented, a blank line as " ."), and
+  # the changelog.
+  file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" license_lines)
+  set(license_text "")
+  foreach(line IN LISTS license_lines)
+    if(line STREQUAL "")
+      set(line ".")
+    endif()
+    string(APPEND license_text " ${line}\n")
+  endforeach()
+  string(REGEX REPLACE "\n$" "" license_text "${license_text}")
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in" debian/copyright @ONLY)
+  set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/window-ranks")
+  install(FILES "${CMAKE_CURRENT_BINARY_DIR}/debian/copyright" "${CMAKE_CURRENT_LIST_DIR}/debian/changelog"
+          DESTINATION "${doc_dir}")
+
+  # Stripping and compression in the staging tree, before the package is
+  # made (CPACK_PRE_BUILD_SCRIPTS needs CMake 3.19).
+  if(CMAKE_VERSION VERSION_LESS 3.19)
+    message(FATAL_ERROR "the Debian package needs CMake 3.19 or later")
+  endif()
+  set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian/finish.cmake")
+  set(CPACK_WINDOW_RANKS_STRIP "${CMAKE_STRIP}")
 else()
   set(refusal "${CMAKE_BINARY_DIR}/CPackRefusal.cmake")
   file(WRITE "${refusal}"
@@ -29,7 +56,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME window-ranks)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rank multi-day temperature periods against the record since 1895")
 # Debian wraps the long description in lines that begin with a blank.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
