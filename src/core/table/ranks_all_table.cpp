@@ -89,7 +89,12 @@ std::string ranks_all_name(std::string_view directory, std::string_view region) 
     return name;
 }
 
-bool format_f10_2(char* out, float value) {
+namespace {
+
+// The body of format_f10_2, inlined into the means-line loop: with the
+// hardening flags the compiler would otherwise call it for every field,
+// which costs the builder a sixth of its time.
+[[gnu::always_inline]] inline bool f10_2(char* out, float value) {
     float a = std::fabs(value);
     bool negative = std::signbit(value);
     // Below these bounds the field always fits (at most 7 integer digits, or
@@ -122,13 +127,17 @@ bool format_f10_2(char* out, float value) {
     return true;
 }
 
+}  // namespace
+
+bool format_f10_2(char* out, float value) { return f10_2(out, value); }
+
 int format_means_line(char* out, int j, int k, int nyears, const float* mean, int* first_unfit) {
     format_header(out, j, k, nyears);
     char* f = out + header_length;
     int n = positions_filled(nyears);
     int unfit = 0;
     for (int p = 0; p < n; ++p) {
-        if (!format_f10_2(f + p * field_width, mean[p]) && unfit++ == 0 && first_unfit) *first_unfit = p + 1;
+        if (!f10_2(f + p * field_width, mean[p]) && unfit++ == 0 && first_unfit) *first_unfit = p + 1;
     }
     std::memcpy(f + n * field_width, filler.means + n * field_width,
                 static_cast<std::size_t>((table_positions - n) * field_width));
