@@ -98,22 +98,28 @@ std::string day_line(const std::string& out, int y, int m, int d) {
 }  // namespace
 
 TEST(GhcnLine, SameBytesAsTheGeneralRecordWriter) {
-    // Every value from absolute zero up to the largest whose float is close
-    // enough for four exact decimals (below 1024 F), and the missing value,
-    // through both writers.
+    // Every value a station gives, from absolute zero up to the largest
+    // whose float is close enough for four exact decimals (below 1024 F),
+    // the missing value, and ten-thousandths of every last digit as a
+    // region's mean gives them (all near zero, then a prime stride), through
+    // both writers.
     static const core::layout daily_record("(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)");
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (int t = ghcn::lowest_tenths - 1; t <= 5510; ++t)
+        pairs.emplace_back(t < ghcn::lowest_tenths ? ghcn::missing_value : ghcn::fahrenheit_e4(t),
+                           ghcn::fahrenheit_e4(-t / 2));
+    for (std::int32_t h = -20000; h <= 20000; ++h) pairs.emplace_back(h, -h);
+    for (std::int32_t h = -10239999; h <= 10239999; h += 9973) pairs.emplace_back(h, h / 3);
     std::string general;
     char fast[ghcn::daily_line_size];
-    for (int t = ghcn::lowest_tenths - 1; t <= 5510; ++t) {
-        std::int32_t h = t < ghcn::lowest_tenths ? ghcn::missing_hundredths : ghcn::hundredths_f(t);
-        std::int32_t h2 = ghcn::hundredths_f(-t / 2);
-        int year = 1895 + t % 130, month = 1 + (t & 0xffff) % 12, day = 1 + (t & 0xffff) % 31;
-        ghcn::day_values d{year, month, day, h, h2};
-        ghcn::format_daily_line(fast, d);
-        core::value v[] = {year, month, day, static_cast<float>(h / 100.0), 0.0f, 0, 0,
-                           static_cast<float>(h2 / 100.0), 0.0f, 0, 0};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        auto [h, h2] = pairs[i];
+        int year = 1895 + static_cast<int>(i % 130), month = 1 + static_cast<int>(i % 12), day = 1 + static_cast<int>(i % 31);
+        ghcn::format_daily_line(fast, ghcn::day_values{year, month, day, h, h2});
+        core::value v[] = {year, month, day, static_cast<float>(h / 10000.0), 0.0f, 0, 0,
+                           static_cast<float>(h2 / 10000.0), 0.0f, 0, 0};
         core::format_record(general, daily_record, v, 11);
-        ASSERT_EQ(std::string(fast, sizeof fast), general + "\n") << "tenths " << t;
+        ASSERT_EQ(std::string(fast, sizeof fast), general + "\n") << h << " " << h2;
     }
 }
 
@@ -127,7 +133,7 @@ TEST(GhcnLine, ExactHundredthsAndSigns) {
     };
     char line[ghcn::daily_line_size];
     for (const auto& c : cases) {
-        ghcn::format_daily_line(line, {2016, 12, 31, ghcn::hundredths_f(c.tenths), ghcn::missing_hundredths});
+        ghcn::format_daily_line(line, {2016, 12, 31, ghcn::fahrenheit_e4(c.tenths), ghcn::missing_value});
         EXPECT_EQ(std::string(line, sizeof line),
                   std::string("2016 12 31") + c.field + "     0.0000    0  0  -999.0000     0.0000    0  0\n");
     }
