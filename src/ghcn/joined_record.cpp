@@ -3,6 +3,10 @@
 namespace ghcn {
 
 void joined_record::add(const month_values& v) {
+    // A line without any value adds no month.
+    bool any = false;
+    for (int d = v.first_day - 1; d < v.last_day && !any; ++d) any = v.state[d] != absent;
+    if (!any) return;
     std::int32_t key = month_key(v.year, v.month);
     // A month's TMAX and TMIN lines mostly follow one another.
     if (last_ == months_.end() || last_->first != key) {

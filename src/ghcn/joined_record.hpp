@@ -1,8 +1,8 @@
 // One station record joined from the values of several sources: each day
 // comes from the source with the lowest number that reports a TMAX or a
 // TMIN for it (a value with a quality flag counts as reported), and both of
-// the day's values come from that source. Only months that some source
-// reports are kept, so the record costs what the lines read hold, however
+// the day's values come from that source. Only months for which some source
+// reports a value are kept, so the record costs what the lines read hold, however
 // far apart their years lie.
 #pragma once
 
@@ -21,6 +21,18 @@ public:
         std::uint8_t state[2][31];   // absent, reported or flagged
         std::uint32_t source[31];    // the day's source, or no_source
     };
+
+    joined_record() = default;
+    // A moved record forgets the month it last added to: an iterator into
+    // another map.
+    joined_record(joined_record&& other) noexcept : months_(std::move(other.months_)) {}
+    joined_record& operator=(joined_record&& other) noexcept {
+        months_ = std::move(other.months_);
+        last_ = months_.end();
+        return *this;
+    }
+    joined_record(const joined_record&) = delete;
+    joined_record& operator=(const joined_record&) = delete;
 
     void add(const month_values& v);
 
