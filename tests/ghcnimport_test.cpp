@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/layout.hpp"
 #include "core/record.hpp"
 #include "ghcn/import.hpp"
@@ -85,6 +87,40 @@ run_result import(const std::vector<std::string>& args, const std::vector<std::p
 run_result import_text(const std::string& text, std::vector<std::string> args = {}) {
     args.push_back("in.dly");
     return import(args, {{"in.dly", text}});
+}
+
+// The gzip form of a text, as one member.
+std::string gzip(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Ten thousand stations in 60,000 lines of TMAX, each line a month of its
+// own from year 0 to 4999 (16 MB): a store that kept a slot per station for
+// every month seen would need 60,000 x 10,000 of them.
+std::string many_stations() {
+    std::string slots;
+    char slot[16];
+    for (int d = 0; d < 31; ++d) {
+        std::snprintf(slot, sizeof slot, "%5d   ", d < 28 ? 100 : -9999);
+        slots += slot;
+    }
+    std::string text;
+    char head[32];
+    for (int i = 0; i < 60000; ++i) {
+        std::snprintf(head, sizeof head, "ST%09d%04d%02dTMAX", i % 10000, i / 12, i % 12 + 1);
+        text += head + slots + "\n";
+    }
+    return text;
 }
 
 // The output line of a date, or "" when there is none.
@@ -430,4 +466,78 @@ TEST(GhcnImport, SampleThroughTheReportsEndToEnd) {
     run_result top = run(program("topten"), {"7"}, "", from_table);
     EXPECT_EQ(top.status, 0) << top.err;
     EXPECT_EQ(lines_of(top.out).size(), 23u);
+}
+
+TEST(GhcnImport, GzipFilesToldByTheirContent) {
+    std::string nyc = fixture("nyc_1894_1900.dly");
+    std::string plain = import_text(nyc).out;
+    std::vector<std::string> lines = lines_of(nyc);
+    std::string first_half = joined({lines.begin(), lines.begin() + 20}), second_half = joined({lines.begin() + 20, lines.end()});
+    std::string packed = gzip(nyc);
+    // One member, two members one after the other, any name.
+    for (const std::string& text : {packed, gzip(first_half) + gzip(second_half)}) {
+        run_result r = import({"a.gz", "b"}, {{"a.gz", text}, {"b", text}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, plain);
+    }
+    // Standard input, as a file and through a pipe.
+    test_support::run_options o;
+    o.cwd = scratch_dir();
+    write_file(o.cwd + "/in.gz", packed);
+    o.input_file = o.cwd + "/in.gz";
+    EXPECT_EQ(run(program("ghcnimport"), {}, "", o).out, plain);
+    o.input_file = "";
+    run_result piped = run("/bin/sh", {"-c", "cat in.gz | " + program("ghcnimport") + " -"}, "", o);
+    EXPECT_EQ(piped.out, plain) << piped.err;
+    // A plain file through a pipe still reads as plain.
+    write_file(o.cwd + "/in.dly", nyc);
+    EXPECT_EQ(run("/bin/sh", {"-c", "cat in.dly | " + program("ghcnimport")}, "", o).out, plain);
+
+    // Bad gzip data, and a bad line within good gzip data.
+    std::string bad_crc = packed;
+    bad_crc[bad_crc.size() - 6] ^= 1;
+    struct {
+        const char* what;
+        std::string text, message;
+    } cases[] = {
+        {"cut short", packed.substr(0, packed.size() - 9), "in.gz: gzip data cut short"},
+        {"header only", packed.substr(0, 10), "in.gz: gzip data cut short"},
+        {"wrong check", bad_crc, "in.gz: corrupt gzip data (incorrect data check)"},
+        {"bytes after the data", packed + "x\n", "in.gz: data after the end of the gzip data"},
+        {"a bad line", gzip(lines[0] + "\n" + lines[1].substr(0, 100) + "\n"),
+         "in.gz, line 2, columns 1-100: 100 columns, not the 269 of a .dly line '" + lines[1].substr(0, 80) + "...'"},
+    };
+    for (const auto& c : cases) {
+        run_result r = import({"in.gz"}, {{"in.gz", c.text}});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, "ghcnimport: " + c.message + "\n") << c.what;
+    }
+}
+
+TEST(GhcnImport, MemoryGrowsWithTheLinesNotTheStations) {
+    // The joined record keeps a month for each month with a value from 1895
+    // on, whatever the number of stations: 60,000 months of which 37,260
+    // are from 1895 on.
+    std::string many = many_stations();
+    ghcn::station_import import{ghcn::import_options{}};
+    core::line_reader input = core::line_reader::from_text(many, "many.dly");
+    import.read(input);
+    EXPECT_EQ(import.record().months().size(), 37260u);
+    EXPECT_EQ(import.record().months().begin()->first, 1895 * 12);
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#else
+    // Both programs run in 256 MB of address space; ghcnimport needed more
+    // than 3 GB when it kept a slot per station and month.
+    test_support::run_options o;
+    o.cwd = scratch_dir();
+    write_file(o.cwd + "/many.dly", many);
+    o.address_space_limit = 256L << 20;
+    run_result r = run(program("ghcnimport"), {"many.dly"}, "", o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out).size(), 37260u * 28);
+    run_result region = run(program("regionseries"), {"many.dly"}, "", o);
+    EXPECT_EQ(region.err, "regionseries: no station has a normal for TMAX: none has 10 values in every 31-day window of 1951-1980\n");
+#endif
 }
