@@ -30,24 +30,8 @@ const core::program_help help = {
 
 int ghcnimport(int argc, char** argv) {
     ghcn::import_options options;
-    std::vector<std::string> files;
-    bool options_ended = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            options_ended = true;
-        } else if (ghcn::take_import_option(argc, argv, i, options)) {
-        } else if (arg == "--help" || arg == "--version") {
-            char* alone[] = {argv[0], argv[i], nullptr};
-            core::answer_help_or_version("ghcnimport", help, 2, alone);
-        } else {
-            throw core::failure("unknown option " + core::quoted(arg) + " (see ghcnimport --help)");
-        }
-    }
-    if (files.empty()) files.push_back("-");
-
+    std::vector<std::string> files = ghcn::station_file_arguments(
+        "ghcnimport", help, argc, argv, [&](int& i) { return ghcn::take_import_option(argc, argv, i, options); });
     ghcn::station_import import(options);
     for (const std::string& name : files) import.read_file(name);
     ghcn::write_days(core::standard_output(), import.days());

@@ -37,29 +37,14 @@ const core::program_help help = {
 
 int regionseries(int argc, char** argv) {
     region::region_options options;
-    std::vector<std::string> files;
     std::string station_report;
-    bool options_ended = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            options_ended = true;
-        } else if (ghcn::take_import_option(argc, argv, i, options.import) ||
-                   region::take_region_option(argc, argv, i, options)) {
-        } else if (arg == "--stations" || arg.rfind("--stations=", 0) == 0) {
-            if (arg == "--stations" && i + 1 == argc) throw core::failure("option --stations needs a file name");
-            station_report = arg == "--stations" ? argv[++i] : arg.substr(11);
-            if (station_report.empty()) throw core::failure("option --stations needs a file name");
-        } else if (arg == "--help" || arg == "--version") {
-            char* alone[] = {argv[0], argv[i], nullptr};
-            core::answer_help_or_version("regionseries", help, 2, alone);
-        } else {
-            throw core::failure("unknown option " + core::quoted(arg) + " (see regionseries --help)");
-        }
-    }
-    if (files.empty()) files.push_back("-");
+    std::vector<std::string> files = ghcn::station_file_arguments("regionseries", help, argc, argv, [&](int& i) {
+        if (ghcn::take_import_option(argc, argv, i, options.import) || region::take_region_option(argc, argv, i, options))
+            return true;
+        if (!ghcn::take_option_value(argc, argv, i, "--stations", "a file name", station_report)) return false;
+        if (station_report.empty()) throw core::failure("option --stations needs a file name");
+        return true;
+    });
 
     // The report's file is made first, so that a name that cannot be
     // written fails before the work.

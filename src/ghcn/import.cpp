@@ -26,15 +26,48 @@ core::date read_date_option(const std::string& text) {
 
 }  // namespace
 
-bool take_import_option(int argc, char** argv, int& i, import_options& options) {
+std::vector<std::string> station_file_arguments(const char* program, const core::program_help& help, int argc,
+                                                char** argv, const std::function<bool(int& i)>& take_option) {
+    std::vector<std::string> files;
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            options_ended = true;
+        } else if (take_option(i)) {
+        } else if (arg == "--help" || arg == "--version") {
+            char* alone[] = {argv[0], argv[i], nullptr};
+            core::answer_help_or_version(program, help, 2, alone);
+        } else {
+            throw core::failure("unknown option " + core::quoted(arg) + " (see " + program + " --help)");
+        }
+    }
+    if (files.empty()) files.push_back("-");
+    return files;
+}
+
+bool take_option_value(int argc, char** argv, int& i, const std::string& name, const char* needs, std::string& value) {
     std::string arg = argv[i];
+    if (arg == name) {
+        if (i + 1 == argc) throw core::failure("option " + name + " needs " + needs);
+        value = argv[++i];
+        return true;
+    }
+    if (arg.rfind(name + "=", 0) != 0) return false;
+    value = arg.substr(name.size() + 1);
+    return true;
+}
+
+bool take_import_option(int argc, char** argv, int& i, import_options& options) {
+    std::string arg = argv[i], value;
     if (arg == "--keep-flagged") {
         options.keep_flagged = true;
     } else if (arg == "--keep-lone") {
         options.keep_lone = true;
-    } else if (arg == "--to" || arg.rfind("--to=", 0) == 0) {
-        if (arg == "--to" && i + 1 == argc) throw core::failure("option --to needs a date YYYY-MM-DD");
-        options.to = read_date_option(arg == "--to" ? argv[++i] : arg.substr(5));
+    } else if (take_option_value(argc, argv, i, "--to", "a date YYYY-MM-DD", value)) {
+        options.to = read_date_option(value);
     } else {
         return false;
     }

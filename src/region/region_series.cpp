@@ -30,19 +30,9 @@ int small_number(const std::string& text) {
     return v;
 }
 
-// The value of an option given as "--name VALUE" or "--name=VALUE".
-bool option_value(int argc, char** argv, int& i, const std::string& name, std::string& value, const char* needs) {
-    std::string arg = argv[i];
-    if (arg == name) {
-        if (i + 1 == argc) throw core::failure("option " + name + " needs " + needs);
-        value = argv[++i];
-        return true;
-    }
-    if (arg.rfind(name + "=", 0) == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    return false;
+// q / d rounded to the nearest integer, halves away from zero (d > 0).
+__int128 divide_rounded(__int128 q, __int128 d) {
+    return q >= 0 ? (2 * q + d) / (2 * d) : -((-2 * q + d) / (2 * d));
 }
 
 // Day of the year numbered as in a leap year: 29 February is day 60.
@@ -92,15 +82,11 @@ struct month_sums {
 
 }  // namespace
 
-__int128 divide_rounded(__int128 q, __int128 d) {
-    return q >= 0 ? (2 * q + d) / (2 * d) : -((-2 * q + d) / (2 * d));
-}
-
 bool take_region_option(int argc, char** argv, int& i, region_options& options) {
     std::string arg = argv[i], value;
     if (arg == "--anomalies") {
         options.anomalies = true;
-    } else if (option_value(argc, argv, i, "--base", value, "a period FIRST-LAST")) {
+    } else if (ghcn::take_option_value(argc, argv, i, "--base", "a period FIRST-LAST", value)) {
         std::size_t dash = value.find('-');
         int first = dash == 4 ? small_number(value.substr(0, 4)) : -1;
         int last = dash == 4 && value.size() == 9 ? small_number(value.substr(5)) : -1;
@@ -109,7 +95,7 @@ bool take_region_option(int argc, char** argv, int& i, region_options& options) 
         if (first > last) throw core::failure("option --base: period " + core::quoted(value) + " ends before it begins");
         options.base_first = first;
         options.base_last = last;
-    } else if (option_value(argc, argv, i, "--min-stations", value, "a number of stations")) {
+    } else if (ghcn::take_option_value(argc, argv, i, "--min-stations", "a number of stations", value)) {
         int n = small_number(value);
         if (n < 1) throw core::failure("option --min-stations: " + core::quoted(value) + " is not a positive whole number");
         options.min_stations = n;

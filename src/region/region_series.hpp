@@ -111,7 +111,4 @@ region_series build_region_series(const station_records& stations, const region_
 // normal in degrees F ("-" without one).
 void write_station_report(core::out_stream& out, const std::vector<station_use>& stations);
 
-// q / d rounded to the nearest integer, halves away from zero (d > 0).
-__int128 divide_rounded(__int128 q, __int128 d);
-
 }  // namespace region
