@@ -38,7 +38,7 @@ __int128 divide_rounded(__int128 q, __int128 d) {
 // Day of the year numbered as in a leap year: 29 February is day 60.
 int day_number(int month, int day) { return core::dyearl[static_cast<std::size_t>(month)] + day; }
 
-// Where day number n + j lies, wrapping from 366 to 1.
+// A day number brought into 1 to 366, wrapping around the year.
 int wrapped(int n) { return n < 1 ? n + 366 : n > 366 ? n - 366 : n; }
 
 // One element's normals of one station, by day number 1 to 366; empty when
