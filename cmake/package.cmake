@@ -65,8 +65,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "periods ending on a date (nowreport, datereport, spanreport, highreport,\n"
   "lowreport, elemreport), the table of every window of the year (fulltable)\n"
   "and the ten warmest and coldest periods of a duration (topten); the import\n"
-  "of GHCN-Daily station files (ghcnimport); pictures of a year's ranks in\n"
-  "every window and of one window's years (rankmap, rankchart).")
+  "of GHCN-Daily station files (ghcnimport) and a region's series built from\n"
+  "its stations (regionseries); pictures of a year's ranks in every window\n"
+  "and of one window's years (rankmap, rankchart).")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WINDOW_RANKS_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/record/layout.hpp"
 #include "core/record/record.hpp"
 #include "ghcn/import.hpp"
@@ -87,6 +89,40 @@ run_result import_text(const std::string& text, std::vector<std::string> args = 
     return import(args, {{"in.dly", text}});
 }
 
+// The gzip form of a text, as one member.
+std::string gzip(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Ten thousand stations in 60,000 lines of TMAX, each line a month of its
+// own from year 0 to 4999 (16 MB): a store that kept a slot per station for
+// every month seen would need 60,000 x 10,000 of them.
+std::string many_stations() {
+    std::string slots;
+    char slot[16];
+    for (int d = 0; d < 31; ++d) {
+        std::snprintf(slot, sizeof slot, "%5d   ", d < 28 ? 100 : -9999);
+        slots += slot;
+    }
+    std::string text;
+    char head[32];
+    for (int i = 0; i < 60000; ++i) {
+        std::snprintf(head, sizeof head, "ST%09d%04d%02dTMAX", i % 10000, i / 12, i % 12 + 1);
+        text += head + slots + "\n";
+    }
+    return text;
+}
+
 // The output line of a date, or "" when there is none.
 std::string day_line(const std::string& out, int y, int m, int d) {
     std::string key = daily_line(y, m, d, 0, 0).substr(0, 10);
@@ -98,22 +134,28 @@ std::string day_line(const std::string& out, int y, int m, int d) {
 }  // namespace
 
 TEST(GhcnLine, SameBytesAsTheGeneralRecordWriter) {
-    // Every value from absolute zero up to the largest whose float is close
-    // enough for four exact decimals (below 1024 F), and the missing value,
-    // through both writers.
+    // Every value a station gives, from absolute zero up to the largest
+    // whose float is close enough for four exact decimals (below 1024 F),
+    // the missing value, and ten-thousandths of every last digit as a
+    // region's mean gives them (all near zero, then a prime stride), through
+    // both writers.
     static const core::layout daily_record("(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)");
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (int t = ghcn::lowest_tenths - 1; t <= 5510; ++t)
+        pairs.emplace_back(t < ghcn::lowest_tenths ? ghcn::missing_value : ghcn::fahrenheit_e4(t),
+                           ghcn::fahrenheit_e4(-t / 2));
+    for (std::int32_t h = -20000; h <= 20000; ++h) pairs.emplace_back(h, -h);
+    for (std::int32_t h = -10239999; h <= 10239999; h += 9973) pairs.emplace_back(h, h / 3);
     std::string general;
     char fast[ghcn::daily_line_size];
-    for (int t = ghcn::lowest_tenths - 1; t <= 5510; ++t) {
-        std::int32_t h = t < ghcn::lowest_tenths ? ghcn::missing_hundredths : ghcn::hundredths_f(t);
-        std::int32_t h2 = ghcn::hundredths_f(-t / 2);
-        int year = 1895 + t % 130, month = 1 + (t & 0xffff) % 12, day = 1 + (t & 0xffff) % 31;
-        ghcn::day_values d{year, month, day, h, h2};
-        ghcn::format_daily_line(fast, d);
-        core::value v[] = {year, month, day, static_cast<float>(h / 100.0), 0.0f, 0, 0,
-                           static_cast<float>(h2 / 100.0), 0.0f, 0, 0};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        auto [h, h2] = pairs[i];
+        int year = 1895 + static_cast<int>(i % 130), month = 1 + static_cast<int>(i % 12), day = 1 + static_cast<int>(i % 31);
+        ghcn::format_daily_line(fast, ghcn::day_values{year, month, day, h, h2});
+        core::value v[] = {year, month, day, static_cast<float>(h / 10000.0), 0.0f, 0, 0,
+                           static_cast<float>(h2 / 10000.0), 0.0f, 0, 0};
         core::format_record(general, daily_record, v, 11);
-        ASSERT_EQ(std::string(fast, sizeof fast), general + "\n") << "tenths " << t;
+        ASSERT_EQ(std::string(fast, sizeof fast), general + "\n") << h << " " << h2;
     }
 }
 
@@ -127,7 +169,7 @@ TEST(GhcnLine, ExactHundredthsAndSigns) {
     };
     char line[ghcn::daily_line_size];
     for (const auto& c : cases) {
-        ghcn::format_daily_line(line, {2016, 12, 31, ghcn::hundredths_f(c.tenths), ghcn::missing_hundredths});
+        ghcn::format_daily_line(line, {2016, 12, 31, ghcn::fahrenheit_e4(c.tenths), ghcn::missing_value});
         EXPECT_EQ(std::string(line, sizeof line),
                   std::string("2016 12 31") + c.field + "     0.0000    0  0  -999.0000     0.0000    0  0\n");
     }
@@ -424,4 +466,78 @@ TEST(GhcnImport, SampleThroughTheReportsEndToEnd) {
     run_result top = run(program("topten"), {"7"}, "", from_table);
     EXPECT_EQ(top.status, 0) << top.err;
     EXPECT_EQ(lines_of(top.out).size(), 23u);
+}
+
+TEST(GhcnImport, GzipFilesToldByTheirContent) {
+    std::string nyc = fixture("nyc_1894_1900.dly");
+    std::string plain = import_text(nyc).out;
+    std::vector<std::string> lines = lines_of(nyc);
+    std::string first_half = joined({lines.begin(), lines.begin() + 20}), second_half = joined({lines.begin() + 20, lines.end()});
+    std::string packed = gzip(nyc);
+    // One member, two members one after the other, any name.
+    for (const std::string& text : {packed, gzip(first_half) + gzip(second_half)}) {
+        run_result r = import({"a.gz", "b"}, {{"a.gz", text}, {"b", text}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, plain);
+    }
+    // Standard input, as a file and through a pipe.
+    test_support::run_options o;
+    o.cwd = scratch_dir();
+    write_file(o.cwd + "/in.gz", packed);
+    o.input_file = o.cwd + "/in.gz";
+    EXPECT_EQ(run(program("ghcnimport"), {}, "", o).out, plain);
+    o.input_file = "";
+    run_result piped = run("/bin/sh", {"-c", "cat in.gz | " + program("ghcnimport") + " -"}, "", o);
+    EXPECT_EQ(piped.out, plain) << piped.err;
+    // A plain file through a pipe still reads as plain.
+    write_file(o.cwd + "/in.dly", nyc);
+    EXPECT_EQ(run("/bin/sh", {"-c", "cat in.dly | " + program("ghcnimport")}, "", o).out, plain);
+
+    // Bad gzip data, and a bad line within good gzip data.
+    std::string bad_crc = packed;
+    bad_crc[bad_crc.size() - 6] ^= 1;
+    struct {
+        const char* what;
+        std::string text, message;
+    } cases[] = {
+        {"cut short", packed.substr(0, packed.size() - 9), "in.gz: gzip data cut short"},
+        {"header only", packed.substr(0, 10), "in.gz: gzip data cut short"},
+        {"wrong check", bad_crc, "in.gz: corrupt gzip data (incorrect data check)"},
+        {"bytes after the data", packed + "x\n", "in.gz: data after the end of the gzip data"},
+        {"a bad line", gzip(lines[0] + "\n" + lines[1].substr(0, 100) + "\n"),
+         "in.gz, line 2, columns 1-100: 100 columns, not the 269 of a .dly line '" + lines[1].substr(0, 80) + "...'"},
+    };
+    for (const auto& c : cases) {
+        run_result r = import({"in.gz"}, {{"in.gz", c.text}});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, "ghcnimport: " + c.message + "\n") << c.what;
+    }
+}
+
+TEST(GhcnImport, MemoryGrowsWithTheLinesNotTheStations) {
+    // The joined record keeps a month for each month with a value from 1895
+    // on, whatever the number of stations: 60,000 months of which 37,260
+    // are from 1895 on.
+    std::string many = many_stations();
+    ghcn::station_import import{ghcn::import_options{}};
+    core::line_reader input = core::line_reader::from_text(many, "many.dly");
+    import.read(input);
+    EXPECT_EQ(import.record().months().size(), 37260u);
+    EXPECT_EQ(import.record().months().begin()->first, 1895 * 12);
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#else
+    // Both programs run in 256 MB of address space; ghcnimport needed more
+    // than 3 GB when it kept a slot per station and month.
+    test_support::run_options o;
+    o.cwd = scratch_dir();
+    write_file(o.cwd + "/many.dly", many);
+    o.address_space_limit = 256L << 20;
+    run_result r = run(program("ghcnimport"), {"many.dly"}, "", o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out).size(), 37260u * 28);
+    run_result region = run(program("regionseries"), {"many.dly"}, "", o);
+    EXPECT_EQ(region.err, "regionseries: no station has a normal for TMAX: none has 10 values in every 31-day window of 1951-1980\n");
+#endif
 }

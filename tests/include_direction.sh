@@ -6,6 +6,7 @@
 #   core/base <- core/record <- core/series <- core/reports
 #                                           <- core/table <- plot
 #   ghcn: core/base, core/record and the calendar (core/series/calendar.hpp)
+#   region: the same, and ghcn
 #
 # A unit may include its own folder and the folders its row allows; the
 # main units in src/ itself may include any of them. A folder without a row
@@ -28,7 +29,8 @@ declare -A allowed=(
   [core/table]="$series core/table"
   [plot]="$series core/table plot"
   [ghcn]="$record core/series/calendar.hpp ghcn"
-  [.]="$series core/reports core/table plot ghcn"
+  [region]="$record core/series/calendar.hpp ghcn region"
+  [.]="$series core/reports core/table plot ghcn region"
 )
 
 # Prints one line for each include of the tree under $1 against the

@@ -1,10 +1,12 @@
 // Line input, checked output and replacement files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
@@ -126,6 +128,21 @@ std::vector<std::string> read_through_pipe(const std::string& text, std::size_t 
 }
 
 using test_support::failure_text;
+// Hands `text` to a reader through a byte source, in pieces of varying odd
+// sizes, into a buffer of `buffer` bytes.
+std::vector<std::string> read_through_source(const std::string& text, std::size_t keep, std::size_t buffer) {
+    const std::size_t sizes[] = {1, 4093, 70, 65537, 3, 131071};
+    std::size_t at = 0, i = 0;
+    core::line_reader r(
+        [&](char* to, std::size_t n) {
+            std::size_t k = std::min({n, sizes[i++ % 6], text.size() - at});
+            std::memcpy(to, text.data() + at, k);
+            at += k;
+            return k;
+        },
+        "source", buffer);
+    return read_all(r, keep);
+}
 
 }  // namespace
 
@@ -153,6 +170,7 @@ TEST(LineReader, LineEndsCarriageReturnsAndKeptBytes) {
     for (const auto& k : cases) {
         core::line_reader r = core::line_reader::from_text(k.text, "text");
         EXPECT_EQ(read_all(r, k.keep), k.lines);
+        for (std::size_t buffer : {1, 2, 3}) EXPECT_EQ(read_through_source(k.text, k.keep, buffer), k.lines);
         EXPECT_EQ(expected_lines(k.text, k.keep), k.lines);  // the reference agrees
     }
 }
@@ -181,7 +199,8 @@ TEST(LineReader, LinesAtTheBufferBoundary) {
 }
 
 // A few megabytes of lines of every length, up to several buffers long, with
-// carriage returns and NUL bytes, read from a file and through a pipe.
+// carriage returns and NUL bytes, read from a file, through a pipe and from
+// a byte source.
 TEST(LineReader, LongMixedInput) {
     std::mt19937 gen(5);
     std::string text;
@@ -206,6 +225,7 @@ TEST(LineReader, LongMixedInput) {
         std::vector<std::string> want = expected_lines(text, keep);
         expect_same_lines(read_file_lines(path, keep), want, "file, keep " + std::to_string(keep));
         expect_same_lines(read_through_pipe(text, keep), want, "pipe, keep " + std::to_string(keep));
+        expect_same_lines(read_through_source(text, keep, 100000), want, "byte source, keep " + std::to_string(keep));
     }
 }
 

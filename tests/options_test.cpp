@@ -56,6 +56,7 @@ const std::vector<program_row> programs = {
     {"topten", {1, "", "topten: argument 1, columns 1-5: malformed integer field '--hel'\n"}},
     {"topten-trace", {1, "", "topten-trace: argument 1, columns 1-5: malformed integer field '--hel'\n"}},
     {"ghcnimport", {1, "", "ghcnimport: unknown option '--helpx' (see ghcnimport --help)\n"}, std::nullopt, true},
+    {"regionseries", {1, "", "regionseries: unknown option '--helpx' (see regionseries --help)\n"}, std::nullopt, true},
     // A blank OUTPUT (or YEAR) writes the usage line; "--he" is not a year.
     {"rankmap", {0, map_usage, ""},
      outcome{1, "", "rankmap: argument 1, columns 1-4: malformed integer field '--he'\n"}},

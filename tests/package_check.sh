@@ -36,7 +36,7 @@ check "Package: window-ranks" same "$(field Package)" "window-ranks"
 check "Version: $version" same "$(field Version)" "$version"
 check "Maintainer" test -n "$(field Maintainer)"
 check "Description" test -n "$(field Description)"
-for lib in libc6 libstdc++6; do
+for lib in libc6 libstdc++6 zlib1g; do
   check "Depends on $lib" grep -q "\\b$lib\\b" <<<"$(field Depends)"
 done
 

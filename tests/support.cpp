@@ -115,6 +115,11 @@ run_result run(const std::string& prog, const std::vector<std::string>& args, co
             ::setrlimit(RLIMIT_FSIZE, &rl);
         }
         if (options.hang_limit > 0) ::alarm(options.hang_limit);
+        if (options.address_space_limit >= 0) {
+            struct rlimit rl;
+            rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(options.address_space_limit);
+            ::setrlimit(RLIMIT_AS, &rl);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(prog.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -29,6 +29,7 @@ struct run_options {
     std::string input_file;
     std::string stdout_path;
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, when not negative
+    long address_space_limit = -1;  // RLIMIT_AS in bytes, when not negative
     bool close_stdin = false;   // start the program with descriptor 0 closed
     bool close_stdout = false;  // start the program with descriptor 1 closed
     // Seconds after which SIGALRM ends a program that hangs (0: never), so a

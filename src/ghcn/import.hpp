@@ -1,42 +1,33 @@
-// Reading GHCN-Daily station files into the suite's daily series.
-//
-// Two forms of station file are read, told apart by their content:
-// - the fixed-column .dly form, one line per station, year, month and
-//   element with 31 day slots (value, measurement, quality and source flag);
-// - the per-station CSV form, one line per station, date and element:
-//   ID,YYYYMMDD,ELEMENT,VALUE,MFLAG,QFLAG,SFLAG,OBS-TIME.
-// Only TMAX and TMIN (tenths of a degree C) are used; every line of every
-// element is checked all the same. Values come out in exact hundredths of a
-// degree F, so that the written line has no binary rounding noise.
+// GHCN-Daily station files into the suite's daily series: the joined
+// record of the files read, the quality and day rules, the options that
+// choose them, and the daily series line.
 //
 // Several files (and several stations in one file) make one record: each
 // day comes from the first source that reports a TMAX or a TMIN for it,
 // sources taken file by file in the order they are read and, within a file,
-// station by station in the order of each station's first line.
+// station by station in the order of each station's first line (see
+// ghcn/joined_record.hpp). Values come out in exact ten-thousandths of a
+// degree F, so that the written line has no binary rounding noise.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string_view>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "core/base/io.hpp"
-#include "core/record/record.hpp"
 #include "core/series/calendar.hpp"
+#include "core/base/io.hpp"
+#include "core/base/program.hpp"
+#include "ghcn/joined_record.hpp"
+#include "ghcn/station_file.hpp"
 
 namespace ghcn {
 
-// Hundredths of a degree F of a value in tenths of a degree C, exactly:
-// F = C x 9/5 + 32 = tenths x 0.18 + 32.
-constexpr std::int32_t hundredths_f(std::int32_t tenths_c) { return tenths_c * 18 + 3200; }
-// The suite's missing value, -999.0 F, in hundredths.
-constexpr std::int32_t missing_hundredths = static_cast<std::int32_t>(core::missing * 100);
-// The lowest value in tenths of a degree C that is not below absolute zero.
-constexpr std::int32_t lowest_tenths = -2731;
-// Longest line either form can have, and the bytes a reader keeps of a line:
-// one more, so that a longer line is still seen as too long.
-constexpr std::size_t dly_length = 269;
-constexpr std::size_t kept_length = dly_length + 1;
+// Ten-thousandths of a degree F of a value in tenths of a degree C,
+// exactly: F = C x 9/5 + 32 = tenths x 0.18 + 32.
+constexpr std::int32_t fahrenheit_e4(std::int32_t tenths_c) { return tenths_c * 1800 + 320000; }
+// The suite's missing value, -999.0 F, in ten-thousandths.
+constexpr std::int32_t missing_value = -9990000;
 
 struct import_options {
     // Keep values whose quality flag is set, instead of making them missing.
@@ -48,38 +39,52 @@ struct import_options {
     core::date to{9999, 12, 31};
 };
 
-// One day of the daily series, the values in hundredths of a degree F.
+// The command line of a program that reads station files: options and file
+// names in any order (every argument after "--", and "-" for standard
+// input, a file), "--help" or "--version" anywhere answered at once, and an
+// unknown option a failure. `take_option` takes the program's own options,
+// as take_import_option does, and says whether argv[i] was one. Returns the
+// file names; "-" when there is none.
+std::vector<std::string> station_file_arguments(const char* program, const core::program_help& help, int argc,
+                                                char** argv, const std::function<bool(int& i)>& take_option);
+
+// Takes argv[i] when it is the option `name` with a value, as "--name VALUE"
+// or "--name=VALUE", moving i past a separate value; false when it is not
+// that option. A missing value is a failure: the option needs `needs`.
+bool take_option_value(int argc, char** argv, int& i, const std::string& name, const char* needs, std::string& value);
+
+// Takes argv[i] when it is one of the options above (--keep-flagged,
+// --keep-lone, --to DATE or --to=DATE), moving i past a separate date;
+// false when it is none of them. A missing or malformed date is a failure.
+bool take_import_option(int argc, char** argv, int& i, import_options& options);
+
+// One day of the daily series, the values in ten-thousandths of a degree F.
 struct day_values {
     std::int32_t year, month, day;
     std::int32_t tmax, tmin;
 };
 
-enum class file_form { none, dly, csv };
-
-// Days of a month by the Gregorian calendar, as GHCN-Daily dates are.
-int days_in_month(int year, int month);
-
+// The files read, joined into one record.
 class station_import {
 public:
     explicit station_import(const import_options& options);
-    ~station_import();
-    station_import(const station_import&) = delete;
-    station_import& operator=(const station_import&) = delete;
 
-    // Reads one station file to its end, checking every line. A bad line is
-    // a core::failure naming the source, the line, the columns and the text;
-    // so is a file without any TMAX or TMIN line. Returns the form read.
-    file_form read(core::line_reader& input);
+    // Reads one station file or, by name, one that may be gzip-compressed
+    // (see station_reader).
+    file_form read(core::line_reader& input) { return reader_.read(input); }
+    file_form read_file(const std::string& name) { return reader_.read_file(name); }
 
     // The joined series: one entry per day that a source reports a TMAX or a
     // TMIN for, from 1895-01-01 to the last date of the options, in date
     // order, with the quality and day rules of the options applied.
     std::vector<day_values> days() const;
 
+    const joined_record& record() const { return record_; }
+
 private:
-    struct store;
     import_options options_;
-    std::unique_ptr<store> store_;
+    joined_record record_;
+    station_reader reader_;
 };
 
 // The daily series line of one day: 70 columns and a line feed, exactly as

@@ -274,6 +274,9 @@ line_reader::line_reader(int fd, std::string name, std::size_t buffer_size, std:
     map_end_ = static_cast<std::uint64_t>(st.st_size);
 }
 
+line_reader::line_reader(byte_source source, std::string name, std::size_t buffer_size)
+    : fd_(-1), name_(std::move(name)), source_(std::move(source)), buffer_size_(buffer_size > 0 ? buffer_size : 1) {}
+
 line_reader line_reader::from_text(std::string_view text, std::string name) {
     line_reader r(-1, std::move(name), 1, 0);  // the text replaces the buffer
     r.buf_.assign(text.begin(), text.end());
@@ -283,7 +286,7 @@ line_reader line_reader::from_text(std::string_view text, std::string name) {
 }
 
 line_reader::line_reader(line_reader&& o) noexcept
-    : fd_(o.fd_), name_(std::move(o.name_)), buf_(std::move(o.buf_)), buffer_size_(o.buffer_size_),
+    : fd_(o.fd_), name_(std::move(o.name_)), source_(std::move(o.source_)), buf_(std::move(o.buf_)), buffer_size_(o.buffer_size_),
       begin_(o.begin_), end_(o.end_), eof_(o.eof_), line_number_(o.line_number_), held_(std::move(o.held_)),
       mapping_(o.mapping_), map_(o.map_), map_length_(o.map_length_), map_skip_(o.map_skip_),
       map_window_(o.map_window_), map_position_(o.map_position_), map_end_(o.map_end_) {
@@ -355,6 +358,12 @@ bool line_reader::fill() {
         begin_ = 0;
     }
     if (end_ == buf_.size()) return true;  // caller drains before refilling
+    if (source_) {
+        std::size_t n = source_(buf_.data() + end_, buf_.size() - end_);
+        end_ += n;
+        eof_ = n == 0;
+        return n > 0;
+    }
     for (;;) {
         ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
         if (n > 0) {

@@ -7,7 +7,8 @@
 // the line end is looked for, so a hostile line of any length costs no memory.
 // A regular file is mapped into memory a window at a time, so its lines are
 // handed out where the page cache holds them, without a copy; pipes,
-// terminals and files that cannot be mapped are read with read(2).
+// terminals and files that cannot be mapped are read with read(2). A
+// reader may also take its bytes from a function (a decompressor, say).
 //
 // `out_stream` buffers writes and checks every write(2), so a full device or
 // a closed descriptor ends the run with a failure instead of a silent loss.
@@ -25,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -45,6 +47,11 @@ public:
     // ends the run with SIGBUS, as with any program that maps its input.)
     line_reader(int fd, std::string name, std::size_t buffer_size = 128 << 10,
                 std::size_t map_window = 4 << 20);
+    // Reads the bytes that `source` gives: called like read(2), it puts at
+    // most `n` bytes at `to` and returns how many, 0 at the end of its
+    // input; it reports its own failures as a `failure`.
+    using byte_source = std::function<std::size_t(char* to, std::size_t n)>;
+    line_reader(byte_source source, std::string name, std::size_t buffer_size = 128 << 10);
     // Reads one line held in memory (a command-line argument, a test text).
     static line_reader from_text(std::string_view text, std::string name);
     ~line_reader();
@@ -74,6 +81,7 @@ private:
 
     int fd_;
     std::string name_;
+    byte_source source_;  // read in place of fd_ when set
     std::vector<char> buf_;
     std::size_t buffer_size_;
     // begin_ and end_ index the bytes at data(): the read buffer, or the
