@@ -409,7 +409,7 @@ namespace {
 // texts (any the reader takes, such as "    3.0E14").
 std::string table_of_one_window(const std::vector<std::string>& means) {
     std::string t;
-    t.reserve(5u << 20);
+    t.reserve(266450u * 1416u);
     char buf[32];
     for (int j = 1; j <= 365; ++j)
         for (int k = 1; k <= 365; ++k) {
@@ -417,17 +417,18 @@ std::string table_of_one_window(const std::vector<std::string>& means) {
             std::snprintf(buf, sizeof buf, "%5d%5d%5d", j, k, the_window ? static_cast<int>(means.size()) : 0);
             const std::string head = buf;
             if (!the_window) {
-                t += head + "\n" + head + "\n";
+                t += padded(head, true) + "\n" + padded(head, false) + "\n";
                 continue;
             }
-            t += head;
-            for (const std::string& m : means) t += m;
-            t += "\n" + head;
+            std::string line = head;
+            for (const std::string& m : means) line += m;
+            t += padded(line, true) + "\n";
+            line = head;
             for (std::size_t p = 0; p < means.size(); ++p) {
                 std::snprintf(buf, sizeof buf, "%10d", 1895 + static_cast<int>(p));
-                t += buf;
+                line += buf;
             }
-            t += "\n";
+            t += padded(line, false) + "\n";
         }
     return t;
 }
