@@ -202,8 +202,7 @@ ranks_all_builder::ranks_all_builder(std::shared_ptr<const days_by_slot> days) :
     mean_.resize(n);
     count_.resize(n);
     stretch_.resize(n);
-    nan_.resize(n);
-    listed_.resize(n);
+    taken_ = std::make_unique<bool[]>(n);
     order_.resize(n);
     cell_mean_.resize(static_cast<std::size_t>(days_->positions));
     cell_year_.resize(static_cast<std::size_t>(days_->positions));
@@ -211,7 +210,9 @@ ranks_all_builder::ranks_all_builder(std::shared_ptr<const days_by_slot> days) :
 
 namespace {
 
-constexpr int year_bits = 13;  // a year index, 0 to 8104
+// A year index, 0 to 8104, in the low 16 bits, read back as one 16-bit
+// word; the stretch number (at most 8105) still fits above the mean.
+constexpr int year_bits = 16;
 static_assert(most_table_positions <= 1 << year_bits, "year index must fit its bits");
 static_assert(most_table_positions < 1 << (64 - 32 - year_bits), "stretch number must fit its bits");
 
@@ -228,59 +229,65 @@ std::uint64_t rank_key(int stretch, float mean, int year) {
            (static_cast<std::uint64_t>(b) << year_bits) | static_cast<std::uint64_t>(year);
 }
 
-int key_year(std::uint64_t key) { return static_cast<int>(key & ((1u << year_bits) - 1)); }
+int key_year(std::uint64_t key) { return static_cast<std::uint16_t>(key); }
 
 }  // namespace
 
 void ranks_all_builder::rank(int n) {
-    // Stretch number of each year: how many NaN entries come before it.
+    // The tables through plain pointers, which the compiler keeps in
+    // registers.
+    const float* mean = mean_.data();
+    std::int32_t* stretch = stretch_.data();
+    bool* taken = taken_.get();
+    std::uint64_t* order = order_.data();
+    const int ordered = ordered_;
+
+    // Stretch number of each year: how many NaN entries come before it. A
+    // NaN entry is taken: it has no key.
     int nans = 0;
-    std::vector<std::int32_t>& stretch = stretch_;
     for (int y = 0; y < n; ++y) {
-        bool nan = std::isnan(mean_[static_cast<std::size_t>(y)]);
-        nan_[static_cast<std::size_t>(y)] = nan;
-        stretch[static_cast<std::size_t>(y)] = nans;
-        nans += nan;
+        bool is_nan = std::isnan(mean[y]);
+        taken[y] = is_nan;
+        stretch[y] = nans;
+        nans += is_nan;
     }
     // Keep the previous order of the years still in the list, with their
     // new keys, then add the years that have just got a mean, and sort.
     int kept = 0;
-    std::fill(listed_.begin(), listed_.end(), 0);
-    for (int i = 0; i < ordered_; ++i) {
-        int y = key_year(order_[static_cast<std::size_t>(i)]);
-        if (y < n && !nan_[static_cast<std::size_t>(y)]) {
-            order_[static_cast<std::size_t>(kept++)] =
-                rank_key(stretch[static_cast<std::size_t>(y)], mean_[static_cast<std::size_t>(y)], y);
-            listed_[static_cast<std::size_t>(y)] = true;
+    for (int i = 0; i < ordered; ++i) {
+        int y = key_year(order[i]);
+        if (y < n && !taken[y]) {
+            order[kept++] = rank_key(stretch[y], mean[y], y);
+            taken[y] = true;
         }
     }
     if (kept + nans < n)
         for (int y = 0; y < n; ++y)
-            if (!nan_[static_cast<std::size_t>(y)] && !listed_[static_cast<std::size_t>(y)])
-                order_[static_cast<std::size_t>(kept++)] =
-                    rank_key(stretch[static_cast<std::size_t>(y)], mean_[static_cast<std::size_t>(y)], y);
+            if (!taken[y]) order[kept++] = rank_key(stretch[y], mean[y], y);
     ordered_ = kept;
-    for (int i = 1; i < kept; ++i) {
-        std::uint64_t key = order_[static_cast<std::size_t>(i)];
-        int p = i;
-        while (p > 0 && order_[static_cast<std::size_t>(p - 1)] > key) {
-            order_[static_cast<std::size_t>(p)] = order_[static_cast<std::size_t>(p - 1)];
-            --p;
+    for (std::uint64_t* at = order + 1; at < order + kept; ++at) {
+        const std::uint64_t key = *at;
+        std::uint64_t* q = at;
+        while (q > order && q[-1] > key) {
+            *q = q[-1];
+            --q;
         }
-        order_[static_cast<std::size_t>(p)] = key;
+        *q = key;
     }
 
     // A NaN entry stays at its own position, with -999.0 for its mean; the
     // other positions take the sorted years in turn, stretch by stretch.
+    float* cell_mean = cell_mean_.data();
+    std::int32_t* cell_year = cell_year_.data();
     int next = 0;
     for (int p = 0; p < n; ++p) {
-        if (nan_[static_cast<std::size_t>(p)]) {
-            cell_mean_[static_cast<std::size_t>(p)] = missing;
-            cell_year_[static_cast<std::size_t>(p)] = first_year + p;
+        if (std::isnan(mean[p])) {
+            cell_mean[p] = missing;
+            cell_year[p] = first_year + p;
         } else {
-            int y = key_year(order_[static_cast<std::size_t>(next++)]);
-            cell_mean_[static_cast<std::size_t>(p)] = mean_[static_cast<std::size_t>(y)];
-            cell_year_[static_cast<std::size_t>(p)] = first_year + y;
+            int y = key_year(order[next++]);
+            cell_mean[p] = mean[y];
+            cell_year[p] = first_year + y;
         }
     }
 }

@@ -94,11 +94,12 @@ private:
     void rank(int n);
 
     std::shared_ptr<const days_by_slot> days_;
-    // By year index (0 for 1895): the running sums and counts, the means
-    // and which are NaN, and whether a year is in `order_`.
+    // By year index (0 for 1895): the running sums and counts, the means,
+    // the stretch numbers, and whether a year is a NaN entry or already in
+    // `order_`.
     std::vector<float> sum_, mean_;
     std::vector<std::int32_t> count_, stretch_;
-    std::vector<char> nan_, listed_;
+    std::unique_ptr<bool[]> taken_;
     // The keys of the non-NaN entries, in ranked order; the low bits of a
     // key hold its year index.
     std::vector<std::uint64_t> order_;
