@@ -104,7 +104,8 @@ struct grid_keeper : table_cell_visitor {
         int n = std::max(c.nyears, 0);
         for (int p = 0; p < n; ++p) grid.last_year = std::max(grid.last_year, year[p]);
         year_standing s = standing_in(held_mean.data(), year, n, grid.year);
-        grid.cells[i] = s.ranked ? map_cell{static_cast<std::uint16_t>(s.cold_rank), static_cast<std::uint16_t>(s.count)}
+        grid.cells[i] = s.ranked ? map_cell{static_cast<std::uint16_t>(s.cold_rank),
+                                            static_cast<std::uint16_t>(s.count)}
                                  : map_cell{};
     }
 };

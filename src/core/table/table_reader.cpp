@@ -159,13 +159,15 @@ struct duration_keeper : table_cell_visitor {
     bool wants(const table_line_cell& cell) override { return cell.duration == cells.duration; }
     void take_means(const table_line_cell& cell, const float* mean) override {
         std::size_t j = static_cast<std::size_t>(cell.start_day);
-        std::copy(mean, mean + cells.positions, cells.rtmean.begin() + static_cast<std::ptrdiff_t>(cells.at(cell.start_day, 1)));
+        std::copy(mean, mean + cells.positions,
+                  cells.rtmean.begin() + static_cast<std::ptrdiff_t>(cells.at(cell.start_day, 1)));
         cells.nyears[j] = cell.nyears;
         cells.has_means[j] = true;
     }
     void take_years(const table_line_cell& cell, const std::int32_t* year) override {
         std::size_t j = static_cast<std::size_t>(cell.start_day);
-        std::copy(year, year + cells.positions, cells.yrank.begin() + static_cast<std::ptrdiff_t>(cells.at(cell.start_day, 1)));
+        std::copy(year, year + cells.positions,
+                  cells.yrank.begin() + static_cast<std::ptrdiff_t>(cells.at(cell.start_day, 1)));
         cells.nyears[j] = cell.nyears;
         cells.has_years[j] = true;
     }

@@ -35,7 +35,9 @@ struct duration_cells {
     std::vector<float> rtmean;
     std::vector<std::int32_t> yrank;
 
-    std::size_t at(int j, int p) const { return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(positions) + static_cast<std::size_t>(p - 1); }
+    std::size_t at(int j, int p) const {
+        return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(positions) + static_cast<std::size_t>(p - 1);
+    }
     float mean(int j, int p) const { return rtmean[at(j, p)]; }
     std::int32_t year(int j, int p) const { return yrank[at(j, p)]; }
 };
