@@ -8,7 +8,7 @@
 // - the whole reader either fails with a `failure` or returns cells whose
 //   counts all lie within 1 to the table's positions, from which both
 //   extremes lists sort.
-// When byte 1 is 1 modulo 64, the table is filled out after the fuzzed lines
+// When byte 1 is 1, the table is filled out after the fuzzed lines
 // with lines of 140 positions of filler up to 266,450 lines, so the checks
 // after loading run too (and a first line of another width is refused at the
 // first line that follows it).
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static core::number_line_reader fast_means(means), fast_years(years);
     if (size < 2) return 0;
     const int duration = 1 + data[0] % 365;
-    // A complete table is 377 MB: made for one input in 64.
-    const bool complete = (data[1] & 63) == 1;
+    // A complete table is 377 MB: made for one input in 256.
+    const bool complete = data[1] == 1;
     std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
 
     // Line by line, the fast check against the general reader.
