@@ -137,6 +137,8 @@ namespace {
 core::ranked_window window_of(const std::vector<float>& means) {
     core::ranked_window w;
     w.nyears = static_cast<int>(means.size());
+    w.mean.resize(means.size());
+    w.year.resize(means.size());
     for (std::size_t p = 0; p < means.size(); ++p) {
         w.mean[p] = means[p];
         w.year[p] = 1895 + static_cast<int>(p);
