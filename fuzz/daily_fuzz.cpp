@@ -1,7 +1,6 @@
 // Fuzz target: the daily-series loader and the line reader under it.
 //
-// Input: the first byte is a control byte (bit 0: last stored year 2016,
-// as the table builder stores, instead of 2020; bits 1-6: the read buffer
+// Input: the first byte is a control byte (bit 0: unused; bits 1-6: the read buffer
 // size, 1 to 64 bytes, of a descriptor reader; bit 7: the descriptor loader
 // maps the file instead of reading it), the rest is the daily input.
 // Checked:
@@ -93,10 +92,10 @@ struct loaded {
     std::string message;
 };
 
-loaded load(core::line_reader& input, int last_year) {
+loaded load(core::line_reader& input) {
     loaded l;
     try {
-        l.series.emplace(core::read_daily_series(input, last_year));
+        l.series.emplace(core::read_daily_series(input));
     } catch (const core::failure& e) {
         check(one_printable_line(e.what()), "diagnostic not one printable line");
         l.message = e.what();
@@ -105,6 +104,7 @@ loaded load(core::line_reader& input, int last_year) {
 }
 
 bool same_tables(const core::daily_series& a, const core::daily_series& b) {
+    if (a.last_year() != b.last_year()) return false;
     for (int y = core::first_year; y <= a.last_year(); ++y) {
         std::size_t bytes = (core::day_slots + 1) * sizeof(float);
         if (std::memcmp(a.tmax_row(y), b.tmax_row(y), bytes) != 0) return false;
@@ -115,7 +115,7 @@ bool same_tables(const core::daily_series& a, const core::daily_series& b) {
 
 // The reference loader: every record read with the daily layout, stored by
 // year and day of year in a map.
-void check_against_reference(std::string_view text, const core::daily_series& s, int last_year) {
+void check_against_reference(std::string_view text, const core::daily_series& s) {
     static const core::layout daily("(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)");
     core::line_reader input = core::line_reader::from_text(text, "reference");
     std::map<std::pair<int, int>, std::pair<float, float>> stored;
@@ -125,8 +125,8 @@ void check_against_reference(std::string_view text, const core::daily_series& s,
     while (core::read_record(input, daily, r)) {
         int year = r.integer(0), mon = r.integer(1), day = r.integer(2);
         if (year < 1895) continue;
-        check(year <= last_year && mon >= 1 && mon <= 12, "loader stored a record outside the tables");
-        bool leap = year % 4 == 0 && year != 1900;
+        check(mon >= 1 && mon <= 12, "loader stored a record outside the tables");
+        bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
         const int before[] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
         long long doy = static_cast<long long>(before[mon]) + (leap && mon > 2 ? 1 : 0) + day;
         check(doy >= 1 && doy <= 366, "loader stored a day outside the tables");
@@ -139,7 +139,7 @@ void check_against_reference(std::string_view text, const core::daily_series& s,
           "last date");
     check(s.last_day_of_year == core::day_of_year(last.year, last.month, last.day), "last day of year");
     check(s.last_day_of_year >= 1 && s.last_day_of_year <= 366, "last day of year out of range");
-    core::daily_series want(last_year);
+    core::daily_series want;
     for (const auto& [at, values] : stored) {
         want.tmax(at.first, at.second) = values.first;
         want.tmin(at.first, at.second) = values.second;
@@ -151,7 +151,6 @@ void check_against_reference(std::string_view text, const core::daily_series& s,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const int last_year = (data[0] & 1) ? 2016 : 2020;
     const std::size_t buffer = 1 + ((data[0] >> 1) & 63);
     std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
@@ -159,20 +158,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_lines(text, buffer, 5);
 
     core::line_reader from_text = core::line_reader::from_text(text, "standard input");
-    loaded a = load(from_text, last_year);
+    loaded a = load(from_text);
     const bool mapped = (data[0] & 128) != 0;
     int fd = mapped ? descriptor_of(text, skip_for(text)) : descriptor_of(text);
     loaded b;
     {
         core::line_reader from_fd(fd, "standard input", buffer, mapped ? 1 : 0);
-        b = load(from_fd, last_year);
+        b = load(from_fd);
     }
     ::close(fd);
     check(a.series.has_value() == b.series.has_value() && a.message == b.message,
           "text source and descriptor load differently");
     if (!a.series) return 0;
     check(same_tables(*a.series, *b.series), "text source and descriptor store differently");
-    check_against_reference(text, *a.series, last_year);
+    check_against_reference(text, *a.series);
 
     // One window of the last-day report, as that program places it.
     core::daily_series& s = *a.series;

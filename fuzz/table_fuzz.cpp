@@ -6,10 +6,12 @@
 //   the line's layout (means lines at odd line numbers, years lines at
 //   even), in the failure message and in every value, bit for bit;
 // - the whole reader either fails with a `failure` or returns cells whose
-//   counts all lie within 1 to 140, from which both extremes lists sort.
-// When byte 1 is 1 modulo 8, the table is filled out after the fuzzed lines with
-// short pairs (their positions read as zeros) up to 266,450 lines, so the
-// checks after loading run too.
+//   counts all lie within 1 to the table's positions, from which both
+//   extremes lists sort.
+// When byte 1 is 1, the table is filled out after the fuzzed lines
+// with lines of 140 positions of filler up to 266,450 lines, so the checks
+// after loading run too (and a first line of another width is refused at the
+// first line that follows it).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +67,28 @@ void check_line(const core::layout& format, core::number_line_reader& fast, cons
     }
 }
 
+// The lines of a table of 140 positions whose cells have counts of 1 to 3
+// and filler in every position, made once.
+const std::string& filler_table() {
+    static const std::string table = [] {
+        std::string means, years;
+        for (int p = 0; p < core::least_table_positions; ++p) {
+            means += "   -999.00";
+            years += "      -999";
+        }
+        std::string t;
+        t.reserve(static_cast<std::size_t>(core::table_lines) * (core::least_table_line_length + 1));
+        char buf[32];
+        for (long n = 0; n < core::table_lines; ++n) {
+            long pair = n / 2;
+            std::snprintf(buf, sizeof buf, "%5ld%5ld%5d", pair / 365 + 1, pair % 365 + 1, 1 + static_cast<int>(n % 3));
+            t.append(buf).append(n % 2 ? years : means) += '\n';
+        }
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static core::number_line_reader fast_means(means), fast_years(years);
     if (size < 2) return 0;
     const int duration = 1 + data[0] % 365;
-    const bool complete = (data[1] & 7) == 1;
+    // A complete table is 377 MB: made for one input in 256.
+    const bool complete = data[1] == 1;
     std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
 
     // Line by line, the fast check against the general reader.
@@ -88,16 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = lf + 1;
     }
 
-    if (complete) {
+    if (complete && lines < static_cast<std::size_t>(core::table_lines)) {
         if (!text.empty() && text.back() != '\n') {
             text.push_back('\n');
         }
-        char buf[32];
-        for (std::size_t n = lines; n < static_cast<std::size_t>(core::table_lines); ++n) {
-            long pair = static_cast<long>(n / 2);
-            std::snprintf(buf, sizeof buf, "%5ld%5ld%5d\n", pair / 365 + 1, pair % 365 + 1, 1 + static_cast<int>(n % 3));
-            text += buf;
-        }
+        text.append(filler_table(), lines * (core::least_table_line_length + 1), std::string::npos);
     }
 
     static int null_fd = ::open("/dev/null", O_WRONLY);
@@ -106,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         core::duration_cells cells = core::read_ranks_all_table(source, duration, (data[1] & 2) ? &trace : nullptr);
         for (int j = 1; j <= core::table_days; ++j)
-            if (cells.nyears[static_cast<std::size_t>(j)] < 1 || cells.nyears[static_cast<std::size_t>(j)] > 140)
+            if (cells.nyears[static_cast<std::size_t>(j)] < 1 || cells.nyears[static_cast<std::size_t>(j)] > cells.positions)
                 std::abort();
         core::extremes_list warm = core::warm_extremes(cells), cold = core::cold_extremes(cells);
         core::sort_extremes(warm);

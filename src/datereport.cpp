@@ -25,17 +25,18 @@ int datereport(int argc, char** argv) {
     std::vector<std::string> args = take_arguments(argc, argv, 4, status_argument_length);
     check_usage({args[0], args[1], args[2], args[3]}, date_and_region_usage);
     const date requested = read_requested_date(args);
-    if (requested.year < first_year || requested.year > status_store_last_year)
-        throw failure("argument 1: year " + std::to_string(requested.year) + " is outside " +
-                      std::to_string(first_year) + " to " + std::to_string(status_store_last_year) +
-                      ", the years the series holds");
+    // Any later year its field holds is ranked: the years after the
+    // input's last one have no counted day.
+    if (requested.year < first_year)
+        throw failure("argument 1: year " + std::to_string(requested.year) + " is before " +
+                      std::to_string(first_year) + ", the first year the series holds");
     const int d = checked_day_of_year(requested);
     const std::string today = today_ccyymmdd();
     const std::string region(without_trailing_blanks(args[3]));
     const output_names names = form_output_names(region + "_ranks_" + today + ".txt", region + "_ts_" + today + ".txt");
 
     line_reader input(STDIN_FILENO, "standard input");
-    daily_series series = read_daily_series(input, status_store_last_year);
+    daily_series series = read_daily_series(input);
 
     status_files files(names);
     files.write(dated_status(series, requested, d));
@@ -51,7 +52,7 @@ const core::program_help help = {
     "REGION_ranks_CCYYMMDD.txt and the series file REGION_ts_CCYYMMDD.txt\n"
     "(CCYYMMDD: today's date) into the current directory. A blank argument\n"
     "prints the usage line and reads nothing.\n",
-    "  YY      year, 1895 to 2020 (its first four characters)\n"
+    "  YY      year, 1895 to 9999 (its first four characters)\n"
     "  MM      month, 1 to 12 (its first two characters)\n"
     "  DD      day of the month (its first two characters)\n"
     "  REGION  the start of both file names; may hold a directory part\n",

@@ -55,7 +55,7 @@ int fulltable(int argc, char** argv) {
     replacement_file table(ranks_all_name(dir, region));
 
     line_reader input(STDIN_FILENO, "standard input");
-    daily_series series = read_daily_series(input, table_store_last_year);
+    daily_series series = read_daily_series(input);
     extend_next_year(series, series.last_date.year);
 
     const unfit_means unfit = write_ranks_all_table(series, table, threads);
@@ -67,10 +67,12 @@ int fulltable(int argc, char** argv) {
 const core::program_help help = {
     "fulltable RG < SERIES",
     "Ranks every window of the year (start day 1 to 365 by duration 1 to 365\n"
-    "days) of a region's daily series on standard input (1895 to 2016) against\n"
-    "every year since 1895, and writes the ranks-all table RG_ranks_all.txt\n"
-    "(266,450 lines, two per window) into the table directory. The table is\n"
-    "put in place only once it is complete.\n",
+    "days) of a region's daily series on standard input against every year\n"
+    "since 1895, and writes the ranks-all table RG_ranks_all.txt (266,450\n"
+    "lines, two per window) into the table directory. Its lines have 140\n"
+    "positions (1,415 columns) while the ranked years fit them (a series that\n"
+    "ends by 2034), else one for each year from 1895 to the series' last. The\n"
+    "table is put in place only once it is complete.\n",
     "  RG  region code: the first two characters (a shorter one is padded with\n"
     "      blanks); it may not hold a '/'\n",
     "  RANKS_ALL_DIR  the table directory, which must exist; when unset or\n"

@@ -25,7 +25,7 @@ const core::program_help help = {
     "Example: ghcnimport USW00094728.dly | nowreport\n",
     "  --keep-flagged    keep values whose quality flag is set\n"
     "  --keep-lone       write a day with only TMAX or only TMIN as it is\n"
-    "  --to YYYY-MM-DD   write no day after this date (fulltable stores up to 2016)\n"
+    "  --to YYYY-MM-DD   write no day after this date\n"
     "  --                end of the options\n"};
 
 int ghcnimport(int argc, char** argv) {

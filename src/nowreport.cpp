@@ -14,7 +14,7 @@ namespace {
 int nowreport(int, char**) {
     using namespace core;
     line_reader input(STDIN_FILENO, "standard input");
-    daily_series series = read_daily_series(input, status_store_last_year);
+    daily_series series = read_daily_series(input);
     write_status_table(standard_output(), last_day_status(series));
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "core/base/program.hpp"
 #include "core/record/command_line.hpp"
 #include "core/record/layout.hpp"
-#include "core/series/daily_series.hpp"
+#include "core/series/calendar.hpp"
 #include "core/table/format.hpp"
 #include "core/table/standing.hpp"
 #include "plot/canvas.hpp"
@@ -31,7 +31,8 @@ const program_help help = {
     "picked out with its rank (\"3rd warmest of 122\") and its mean.\n",
     "  START     start day of the window, 1 to 365 (its first five characters)\n"
     "  DURATION  duration of the window in days, 1 to 365 (its first five characters)\n"
-    "  YEAR      the year to pick out, 1895 to 2020 (its first four characters)\n"
+    "  YEAR      the year to pick out, 1895 to 9999 (its first four characters),\n"
+    "            one the table ranks\n"
     "  OUTPUT    the picture to write; .png, .svg or .pdf names its format\n",
 };
 
@@ -46,7 +47,7 @@ int rankchart(int argc, char** argv) {
                 "<START_DAY> <DURATION_#DAYS> <YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)");
     std::int32_t start = read_argument_in_range(start_text, day_field, 1, "start day", 1, table_days);
     std::int32_t duration = read_argument_in_range(duration_text, day_field, 2, "duration", 1, table_days);
-    std::int32_t year = read_argument_in_range(year_text, year_field, 3, "year", first_year, status_store_last_year);
+    std::int32_t year = read_argument_in_range(year_text, year_field, 3, "year", first_year, last_record_year);
     plot::picture_file picture(output, 4);
 
     line_reader input(STDIN_FILENO, "standard input");

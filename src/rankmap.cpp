@@ -14,7 +14,7 @@
 #include "core/base/program.hpp"
 #include "core/record/command_line.hpp"
 #include "core/record/layout.hpp"
-#include "core/series/daily_series.hpp"
+#include "core/series/calendar.hpp"
 #include "core/table/standing.hpp"
 #include "plot/canvas.hpp"
 #include "plot/rank_map.hpp"
@@ -29,7 +29,8 @@ const program_help help = {
     "start day across, duration up, each window coloured by YEAR's percentile among\n"
     "its ranked years, with the windows where YEAR is the warmest or the coldest of\n"
     "all in colours of their own.\n",
-    "  YEAR    the year to draw, 1895 to 2020 (its first four characters)\n"
+    "  YEAR    the year to draw, 1895 to 9999 (its first four characters),\n"
+    "          one the table ranks\n"
     "  OUTPUT  the picture to write; .png, .svg or .pdf names its format\n",
 };
 
@@ -38,7 +39,7 @@ int rankmap(int argc, char** argv) {
     std::string year_text = fixed_argument(argc, argv, 1, 40);
     std::string output = argc > 2 ? argv[2] : "";
     check_usage({year_text, output}, "<YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)");
-    std::int32_t year = read_argument_in_range(year_text, year_field, 1, "year", first_year, status_store_last_year);
+    std::int32_t year = read_argument_in_range(year_text, year_field, 1, "year", first_year, last_record_year);
     plot::picture_file picture(output, 2);
 
     line_reader input(STDIN_FILENO, "standard input");

@@ -22,21 +22,18 @@ TEST(Calendar, DaysBeforeEachMonthAndMonthNames) {
     EXPECT_EQ(core::month_name(12), "Dec");
 }
 
-TEST(Calendar, LoaderAndGregorianLeapYearsAgreeFrom1801To2099) {
+TEST(Calendar, BothLeapRulesAreGregorian) {
     struct c {
         int year;
-        bool loader, calendar;
+        bool leap;
     } cases[] = {
-        {1900, false, false}, {2000, true, true},  {1896, true, true},   {2016, true, true},
-        {2100, true, false},  {1800, true, false}, {1895, false, false}, {2019, false, false},
-        {1600, true, true},   {2020, true, true},
+        {1900, false}, {2000, true}, {1896, true}, {2016, true}, {2100, false}, {2200, false}, {2400, true},
+        {1800, false}, {1895, false}, {2019, false}, {1600, true}, {2020, true}, {2104, true}, {9999, false},
     };
     for (const auto& k : cases) {
-        EXPECT_EQ(core::loader_leap_year(k.year), k.loader) << k.year;
-        EXPECT_EQ(core::calendar_leap_year(k.year), k.calendar) << k.year;
+        EXPECT_EQ(core::loader_leap_year(k.year), k.leap) << k.year;
+        EXPECT_EQ(core::calendar_leap_year(k.year), k.leap) << k.year;
     }
-    // The two rules agree from 1801 to 2099.
-    for (int y = 1801; y <= 2099; ++y) EXPECT_EQ(core::loader_leap_year(y), core::calendar_leap_year(y)) << y;
 }
 
 TEST(Calendar, DayOfYearByTheLoaderRuleUnchecked) {
@@ -47,6 +44,9 @@ TEST(Calendar, DayOfYearByTheLoaderRuleUnchecked) {
         {2000, 3, 1, 61},  {1900, 3, 1, 60},    {2016, 12, 31, 366}, {1900, 12, 31, 365}, {1904, 12, 31, 366},
         {1896, 2, 29, 60}, {1895, 1, 1, 1},     {1895, 2, 30, 61},   // the day is not checked against the month
         {1895, 1, 0, 0},   {1896, 12, 32, 367}, {1895, 2, -5, 26},
+        // 2100 is a common year: 29 February is filed as 1 March, as in 1900.
+        {2100, 2, 28, 59}, {2100, 3, 1, 60},    {2100, 2, 29, 60},   {1900, 2, 29, 60},   {2100, 12, 31, 365},
+        {2104, 12, 31, 366}, {2400, 3, 1, 61},
     };
     for (const auto& k : cases) EXPECT_EQ(core::day_of_year(k.year, k.month, k.day), k.doy) << k.year << "-" << k.month << "-" << k.day;
 }

@@ -14,7 +14,7 @@ namespace {
 
 core::daily_series load(const std::string& text) {
     core::line_reader src = core::line_reader::from_text(text, "standard input");
-    return core::read_daily_series(src, 2020);
+    return core::read_daily_series(src);
 }
 
 }  // namespace
@@ -49,8 +49,6 @@ TEST(DailySeries, RecordsOutsideTheTablesFail) {
         std::string line;
         const char* message;
     } cases[] = {
-        {daily_line(2021, 1, 1, 1, 1),
-         "standard input, line 2, columns 1-4: year 2021 is after 2020, the last year this program stores"},
         {daily_line(1990, 13, 1, 1, 1), "standard input, line 2, columns 5-7: month 13 is not 1 to 12"},
         {daily_line(1990, 0, 1, 1, 1), "standard input, line 2, columns 5-7: month 0 is not 1 to 12"},
         {daily_line(1996, 12, 32, 1, 1),
@@ -64,6 +62,38 @@ TEST(DailySeries, RecordsOutsideTheTablesFail) {
     }
     EXPECT_EQ(failure_text([&] { load(""); }), "standard input: no record of 1895 or later");
     EXPECT_EQ(failure_text([&] { load(daily_line(1894, 5, 5, 1, 1)); }), "standard input: no record of 1895 or later");
+}
+
+TEST(DailySeries, HoldsTheYearsTheInputHasAndReadsLaterOnesAsMissing) {
+    core::daily_series s = load(daily_line(1895, 1, 1, 1, 1) + daily_line(2101, 3, 1, 5, 6) + daily_line(2040, 7, 1, 7, 8));
+    EXPECT_EQ(s.last_year(), 2101);
+    EXPECT_EQ(s.tmax(2101, 60), 5.0f);  // 2100 and 2101 are common years
+    EXPECT_EQ(s.tmin(2040, 183), 8.0f);
+    EXPECT_EQ(s.tmax(2102, 1), core::missing);
+    EXPECT_EQ(s.tmax(9999, 732), core::missing);
+    EXPECT_EQ(s.last_date.year, 2040);  // the last line, not the latest date
+    // The last year a record can have.
+    core::daily_series far = load(daily_line(1895, 1, 1, 1, 1) + daily_line(9999, 12, 31, 9, 9));
+    EXPECT_EQ(far.last_year(), 9999);
+    EXPECT_EQ(far.tmax(9999, 365), 9.0f);
+    EXPECT_EQ(far.tmax(5000, 1), core::missing);
+    EXPECT_EQ(far.last_day_of_year, 365);
+}
+
+TEST(DailySeries, TwentyNinthOfFebruary2100IsFiledAs1900sIs) {
+    // 2100, like 1900, is a common year: 29 February has day of year 60,
+    // the slot of 1 March, and the later of the two lines stands there.
+    for (int y : {1900, 2100}) {
+        core::daily_series s = load(daily_line(y, 2, 28, 1, 1) + daily_line(y, 2, 29, 2, 2) + daily_line(y, 3, 1, 3, 3) +
+                                    daily_line(y, 12, 31, 4, 4));
+        EXPECT_EQ(s.tmax(y, 59), 1.0f) << y;
+        EXPECT_EQ(s.tmax(y, 60), 3.0f) << y;
+        EXPECT_EQ(s.tmax(y, 365), 4.0f) << y;
+        EXPECT_EQ(s.tmax(y, 366), core::missing) << y;
+        core::daily_series t = load(daily_line(y, 3, 1, 3, 3) + daily_line(y, 2, 29, 2, 2));
+        EXPECT_EQ(t.tmax(y, 60), 2.0f) << y;
+        EXPECT_EQ(t.last_day_of_year, 60) << y;
+    }
 }
 
 TEST(DailySeries, NextYearExtension) {

@@ -142,6 +142,37 @@ TEST(Datereport, MatchesReferenceOnGeneratedSeries) {
     }
 }
 
+// A record to 1 March 2101, past the 140 years of the table's layout and
+// over 2100, a common year; requests up to the last year the field holds.
+TEST(Datereport, MatchesReferenceOnARecordTo2101) {
+    const std::string input = reference::generated(1895, 2101, 3, 1, 12);
+    const auto loaded = reference::load(input);
+    struct request {
+        int y, m, d;
+    };
+    for (request q : std::vector<request>{{2100, 2, 28}, {2100, 3, 1}, {2100, 2, 29}, {2100, 12, 31}, {2101, 1, 5},
+                                          {2101, 3, 1}, {2040, 6, 30}, {2204, 2, 29}}) {
+        SCOPED_TRACE(std::to_string(q.y) + "-" + std::to_string(q.m) + "-" + std::to_string(q.d));
+        outcome o = run_date({std::to_string(q.y), std::to_string(q.m), std::to_string(q.d), "GEN"}, input);
+        ASSERT_EQ(o.r.status, 0) << o.r.err;
+        reference::files ref = reference::datereport(*loaded, q.y, q.m, q.d);
+        EXPECT_EQ(o.ranks, ref.ranks);
+        EXPECT_EQ(o.ts, ref.ts);
+    }
+    // 29 February 2100 is the day of 1 March (day 60), as 29 February 1900 is.
+    EXPECT_EQ(run_date({"2100", "2", "29", "GEN"}, input).ts, run_date({"2100", "3", "1", "GEN"}, input).ts);
+    // The last year the field holds: 8105 years ranked, the years after 2101
+    // without a counted day, so 9999's mean is a NaN at the last position.
+    outcome o = run_date({"9999", "12", "31", "GEN"}, input);
+    ASSERT_EQ(o.r.status, 0) << o.r.err;
+    std::vector<std::string> rk = lines_of(o.ranks);
+    ASSERT_EQ(rk.size(), 12u);
+    EXPECT_EQ(rk[1], "Dec 31 9999     1-day     8105   8105      1     NaN     NaN");
+    EXPECT_EQ(rk[11], "Dec 31 9999    1-year     8105   8105      1     NaN     NaN");
+    EXPECT_EQ(block(o.ts, " 1-day").size(), 8105u);
+    EXPECT_EQ(block(o.ts, " 1-day").back(), " 1-day    1 9999        NaN");  // f10.4: seven blanks, NaN
+}
+
 TEST(Datereport, FifthOfJanuary2015) {
     // The 1-, 3- and 4-day periods rank 1895 to 2015; the 7-day period
     // starts on slot 364, ranks 1895 to 2014 and carries the labels 1896 to
@@ -287,9 +318,8 @@ TEST(Datereport, RejectionsCreateNoFileAndReadNoInput) {
     const std::string long_region(1023, 'R');
     const std::string long_part(300, 'R');
     for (const rejection& c : std::vector<rejection>{
-             {{"1894", "12", "31", "TX"}, "argument 1: year 1894 is outside 1895 to 2020"},
-             {{"2021", "1", "1", "TX"}, "argument 1: year 2021 is outside 1895 to 2020"},
-             {{"-1", "1", "1", "TX"}, "argument 1: year -1 is outside 1895 to 2020"},
+             {{"1894", "12", "31", "TX"}, "argument 1: year 1894 is before 1895, the first year the series holds"},
+             {{"-1", "1", "1", "TX"}, "argument 1: year -1 is before 1895, the first year the series holds"},
              {{"2000", "0", "1", "TX"}, "argument 2: month 0 is outside 1 to 12"},
              {{"2000", "13", "1", "TX"}, "argument 2: month 13 is outside 1 to 12"},
              {{"2000", "1", "0", "TX"}, "argument 3: day 0 of month 1 in 2000 gives day of year 0, outside 1 to 366"},

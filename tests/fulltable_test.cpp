@@ -4,6 +4,7 @@
 // handling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +33,19 @@ using namespace test_support;
 
 namespace {
 
+// The positions of a table: 140, or one for each year 1895 to the last.
+int positions_of(const core::daily_series& s) { return std::max(140, s.last_date.year - 1894); }
+
 // The two lines of window (j, k), the simple way.
 std::string reference_window(const core::daily_series& s, int j, int k) {
-    static const core::layout means("(3i5,140f10.2)"), years("(3i5,140i10)");
+    const int positions = positions_of(s);
+    const std::string n = std::to_string(positions);
+    const core::layout means("(3i5," + n + "f10.2)"), years("(3i5," + n + "i10)");
     const int l = s.last_date.year, d = s.last_day_of_year;
     const int e = core::end_year(j, k, l, d);
     const int nyears = e - 1894;
-    std::vector<float> mean(140, -999.0f);
-    std::vector<int> year(140, -999);
+    std::vector<float> mean(static_cast<std::size_t>(positions), -999.0f);
+    std::vector<int> year(static_cast<std::size_t>(positions), -999);
     for (int y = 1895; y <= e; ++y) {
         float sum = 0.0f;
         int count = 0;
@@ -63,7 +69,7 @@ std::string reference_window(const core::daily_series& s, int j, int k) {
     for (float& m : mean)
         if (std::isnan(m)) m = -999.0f;
     std::vector<core::value> mv{j, k, nyears}, yv{j, k, nyears};
-    for (int p = 0; p < 140; ++p) {
+    for (int p = 0; p < positions; ++p) {
         mv.emplace_back(mean[static_cast<std::size_t>(p)]);
         yv.emplace_back(static_cast<std::int32_t>(year[static_cast<std::size_t>(p)]));
     }
@@ -75,7 +81,9 @@ std::string reference_window(const core::daily_series& s, int j, int k) {
 
 // A generated daily input: gaps, missing TMAX or TMIN, a year with a long
 // run of missing TMAX (NaN entries), copies of one year (equal means),
-// negative values and records before 1895.
+// negative values and records before 1895; in a record past 2034, the same
+// again beyond the 140th year (2045 repeats 1897, 2060 has no counted day
+// from day 40 to 120).
 std::string generated_input(int last_year, int last_month, int last_day, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> noise(-8.0, 8.0);
@@ -85,22 +93,23 @@ std::string generated_input(int last_year, int last_month, int last_day, unsigne
     for (int y = 1895; y <= last_year; ++y) {
         int doy = 0;
         for (int m = 1; m <= 12; ++m) {
-            int nd = mdays[m - 1] + (m == 2 && y % 4 == 0 && y != 1900 ? 1 : 0);
+            int nd = mdays[m - 1] + (m == 2 && (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 1 : 0);
             for (int d = 1; d <= nd; ++d) {
                 ++doy;
                 if (y == last_year && (m > last_month || (m == last_month && d > last_day))) break;
                 int r = pct(rng);
                 if (r < 2) continue;  // an absent day
                 // 1898 repeats 1897's values day by day, so whole windows tie.
-                std::uint32_t base = (y == 1898 ? 1897u : static_cast<std::uint32_t>(y)) * 1000u + static_cast<std::uint32_t>(doy);
+                bool copy = y == 1898 || y == 2045;
+                std::uint32_t base = (copy ? 1897u : static_cast<std::uint32_t>(y)) * 1000u + static_cast<std::uint32_t>(doy);
                 double v = 40.0 + 30.0 * std::sin(doy / 58.0) + std::fmod(base * 7.31, 11.0) - 5.0;
                 if (y == 1899) v -= 80.0;  // means below zero, some rounding to -0.00
                 double tmax = std::round((v + 9.0) * 100.0) / 100.0, tmin = std::round((v - 9.0 + noise(rng) / 10) * 100.0) / 100.0;
-                if (y == 1898) tmin = std::round((v - 9.0) * 100.0) / 100.0;
+                if (copy) tmin = std::round((v - 9.0) * 100.0) / 100.0;
                 if (y == 1897) tmin = std::round((v - 9.0) * 100.0) / 100.0;
                 if (r == 2) tmax = -999.0;
                 if (r == 3) tmin = -999.0;
-                if (y == 1901 && doy >= 40 && doy <= 120) tmax = -999.0;  // no counted day
+                if ((y == 1901 || y == 2060) && doy >= 40 && doy <= 120) tmax = -999.0;  // no counted day
                 text += daily_line(y, m, d, tmax, tmin);
             }
         }
@@ -108,17 +117,17 @@ std::string generated_input(int last_year, int last_month, int last_day, unsigne
     return text;
 }
 
-core::daily_series load(const std::string& text, int last_year = 2016) {
+core::daily_series load(const std::string& text) {
     core::line_reader in = core::line_reader::from_text(text, "standard input");
-    core::daily_series s = core::read_daily_series(in, last_year);
+    core::daily_series s = core::read_daily_series(in);
     core::extend_next_year(s, s.last_date.year);
     return s;
 }
 
 // The 730 lines the builder formats for start day j.
 std::string built_start_day(const core::daily_series& s, int j) {
-    std::string block(core::start_day_bytes, '\0');
     core::ranks_all_builder builder(s);
+    std::string block(core::start_day_bytes(builder.positions()), '\0');
     builder.format_start_day(j, block.data());
     return block;
 }
@@ -163,6 +172,87 @@ TEST(RanksAllBuilder, InputEndingIn1895HasNoRankedYear) {
 TEST(RanksAllBuilder, MatchesTheSimpleRulesOnAWholeRecord) {
     core::daily_series s = load(generated_input(2016, 12, 31, 5));
     expect_start_days_match(s, {1, 365});
+}
+
+// A record to 1 March 2101: 207 positions a line (2,085 columns), equal
+// means and a stretch of NaN entries beyond the 140th year, and 2100 a
+// common year.
+TEST(RanksAllBuilder, MatchesTheSimpleRulesPast2034) {
+    core::daily_series s = load(generated_input(2101, 3, 1, 17));
+    ASSERT_EQ(s.last_day_of_year, 60);
+    ASSERT_EQ(positions_of(s), 207);
+    std::vector<std::string> lines = lines_of(built_start_day(s, 1));
+    EXPECT_EQ(lines[0].size(), 2085u);
+    EXPECT_EQ(lines[0].substr(0, 15), "    1    1  207");
+    EXPECT_NE(lines[1].substr(15 + 10 * 206), "      -999");  // a year at the last position
+    expect_start_days_match(s, {1, 45, 60, 61, 200, 365});
+}
+
+namespace {
+
+// The 730 lines of start day j by a second simple version that is fast
+// enough for a whole table: each year's running sum carried from duration k
+// to k + 1 (the same additions as a direct sum), and every stretch between
+// NaN entries put in order by a stable sort on the mean alone.
+std::string simple_start_day(const core::daily_series& s, int j) {
+    const int positions = positions_of(s), l = s.last_date.year, d = s.last_day_of_year;
+    const int years = l - 1894;
+    std::vector<float> sum(static_cast<std::size_t>(years), 0.0f);
+    std::vector<int> count(static_cast<std::size_t>(years), 0);
+    std::string out;
+    for (int k = 1; k <= 365; ++k) {
+        const int slot = j + k - 1;
+        for (int y = 1895; y <= l; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y - 1895);
+            if (s.tmax(y, slot) > -998.0f) {
+                float both = s.tmax(y, slot) + s.tmin(y, slot);
+                float half = 0.5f * both;
+                sum[i] = sum[i] + half;
+                count[i] = count[i] + 1;
+            }
+        }
+        const int nyears = core::end_year(j, k, l, d) - 1894;
+        std::vector<std::pair<float, int>> cell;
+        for (int i = 0; i < std::max(nyears, 0); ++i)
+            cell.push_back({sum[static_cast<std::size_t>(i)] / static_cast<float>(count[static_cast<std::size_t>(i)]), 1895 + i});
+        auto begin = cell.begin();
+        for (auto it = cell.begin();; ++it) {
+            if (it == cell.end() || std::isnan(it->first)) {
+                std::stable_sort(begin, it, [](const auto& a, const auto& b) { return a.first < b.first; });
+                if (it == cell.end()) break;
+                begin = it + 1;
+            }
+        }
+        std::vector<float> mean;
+        std::vector<std::int32_t> year;
+        for (const auto& [m, y] : cell) {
+            mean.push_back(std::isnan(m) ? -999.0f : m);
+            year.push_back(y);
+        }
+        std::string line(static_cast<std::size_t>(15 + 10 * positions), ' ');
+        core::format_means_line(&line[0], positions, j, k, nyears, mean.data());
+        out += line + "\n";
+        core::format_years_line(&line[0], positions, j, k, nyears, year.data());
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every cell of a table whose record ends on 20 June 2040 (146 positions)
+// against the second simple version; the formatting of the lines is checked
+// against the general writer by RanksAllFormat.
+TEST(RanksAllBuilder, EveryCellOfATableTo2040MatchesTheSimpleRules) {
+    core::daily_series s = load(generated_input(2040, 6, 20, 23));
+    ASSERT_EQ(positions_of(s), 146);
+    core::ranks_all_builder builder(s);
+    ASSERT_EQ(builder.positions(), 146);
+    std::string block(core::start_day_bytes(146), '\0');
+    for (int j = 1; j <= 365; ++j) {
+        builder.format_start_day(j, block.data());
+        ASSERT_EQ(block, simple_start_day(s, j)) << "start day " << j;
+    }
 }
 
 namespace {
@@ -213,16 +303,19 @@ TEST(RanksAllTable, ThreadedWriterMatchesTheSimpleRules) {
 }
 
 TEST(RanksAllFormat, LinesMatchTheGeneralWriter) {
-    static const core::layout means("(3i5,140f10.2)"), years("(3i5,140i10)");
+    // Lines of the 140 positions of the layout, and of wider tables.
     std::mt19937 rng(42);
     std::uniform_int_distribution<std::uint32_t> bits;
     std::vector<float> specials = {-0.0f, 0.0f, -0.001f, -0.005f, 0.005f, 0.125f, -0.125f, -999.0f,
                                    9999999.99f, 1e7f, -999999.9f, -1e6f, 1e30f, -1e30f, NAN, INFINITY,
                                    -INFINITY, 12.345f, 99.995f, 1.0e-30f};
     for (int round = 0; round < 300; ++round) {
-        float m[140];
-        std::int32_t yv[140];
-        for (int p = 0; p < 140; ++p) {
+        const int positions = round % 4 == 3 ? 140 + static_cast<int>(bits(rng) % 100) : 140;
+        const std::string pn = std::to_string(positions);
+        const core::layout means("(3i5," + pn + "f10.2)"), years("(3i5," + pn + "i10)");
+        std::vector<float> m(static_cast<std::size_t>(positions));
+        std::vector<std::int32_t> yv(static_cast<std::size_t>(positions));
+        for (int p = 0; p < positions; ++p) {
             float v;
             switch (round % 3) {
             case 0: {
@@ -236,28 +329,29 @@ TEST(RanksAllFormat, LinesMatchTheGeneralWriter) {
             default:
                 v = specials[bits(rng) % specials.size()];
             }
-            m[p] = v;
-            yv[p] = static_cast<std::int32_t>(bits(rng)) >> (bits(rng) % 31);
+            m[static_cast<std::size_t>(p)] = v;
+            yv[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(bits(rng)) >> (bits(rng) % 31);
         }
-        int nyears = static_cast<int>(bits(rng) % 145) - 2;
+        int nyears = static_cast<int>(bits(rng) % static_cast<std::uint32_t>(positions + 5)) - 2;
         std::vector<core::value> mv{round + 1, 365 - round, nyears}, yvv{round + 1, 365 - round, nyears};
-        for (int p = 0; p < 140; ++p) {
+        for (int p = 0; p < positions; ++p) {
             bool filled = p < nyears;
-            mv.emplace_back(filled ? m[p] : -999.0f);
-            yvv.emplace_back(filled ? yv[p] : static_cast<std::int32_t>(-999));
+            mv.emplace_back(filled ? m[static_cast<std::size_t>(p)] : -999.0f);
+            yvv.emplace_back(filled ? yv[static_cast<std::size_t>(p)] : static_cast<std::int32_t>(-999));
         }
         std::string a, b;
         core::format_record(a, means, mv.data(), mv.size());
         core::format_record(b, years, yvv.data(), yvv.size());
-        std::string fa(1415, '?'), fb(1415, '?');
+        const std::size_t length = 15 + 10 * static_cast<std::size_t>(positions);
+        std::string fa(length, '?'), fb(length, '?');
         int first_unfit = 0;
-        int unfit = core::format_means_line(&fa[0], round + 1, 365 - round, nyears, m, &first_unfit);
-        core::format_years_line(&fb[0], round + 1, 365 - round, nyears, yv);
+        int unfit = core::format_means_line(&fa[0], positions, round + 1, 365 - round, nyears, m.data(), &first_unfit);
+        core::format_years_line(&fb[0], positions, round + 1, 365 - round, nyears, yv.data());
         ASSERT_EQ(fa, a) << "round " << round;
         ASSERT_EQ(fb, b) << "round " << round;
         // The fields that hold no number: asterisks, NaN, Inf or -Inf.
         int count = 0, first = 0;
-        for (int p = 0; p < 140; ++p) {
+        for (int p = 0; p < positions; ++p) {
             std::string field = a.substr(15 + 10 * static_cast<std::size_t>(p), 10);
             if (field[0] == '*' || field.find("NaN") != std::string::npos || field.find("Inf") != std::string::npos)
                 if (count++ == 0) first = p + 1;
@@ -341,7 +435,7 @@ TEST(Fulltable, MeansTooWideForTheirFieldAreCountedInAWarning) {
     const std::string path = table_dir + "Q5_ranks_all.txt";
     core::daily_series s = load(input);
     std::ifstream table(path, std::ios::binary);
-    std::string got(core::start_day_bytes, '\0');
+    std::string got(core::start_day_bytes(140), '\0');
     for (int j = 1; j <= 101; ++j) {
         ASSERT_TRUE(table.read(&got[0], static_cast<std::streamsize>(got.size()))) << "start day " << j;
         if (j < 89) continue;
@@ -369,8 +463,8 @@ TEST(Fulltable, FailuresLeaveTheEarlierTableIntact) {
     } cases[] = {
         {daily_line(1900, 1, 1, 10.0, 0.0) + "1900  1  2    1x.0000\n",
          "fulltable: standard input, line 2, columns 11-21: malformed real field '    1x.0000'\n"},
-        {daily_line(2016, 12, 31, 10.0, 0.0) + daily_line(2017, 1, 1, 10.0, 0.0),
-         "fulltable: standard input, line 2, columns 1-4: year 2017 is after 2016, the last year this program stores\n"},
+        {daily_line(2016, 12, 31, 10.0, 0.0) + daily_line(2017, 13, 1, 10.0, 0.0),
+         "fulltable: standard input, line 2, columns 5-7: month 13 is not 1 to 12\n"},
         {daily_line(1894, 1, 1, 10.0, 0.0), "fulltable: standard input: no record of 1895 or later\n"},
     };
     for (const failing& c : cases) {

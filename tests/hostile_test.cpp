@@ -38,17 +38,22 @@ run_result nowreport(const std::string& input, const run_options& o = {}) {
     return run(program("nowreport"), {}, input, o);
 }
 
-// A complete ranks-all table of short lines (positions read as zeros) with
-// counts of 1, for the table cases.
-std::string short_table() {
+// A complete ranks-all table of cells with a count of 1 and filler in
+// every position, for the table cases.
+std::string filler_table() {
+    std::string means, years;
+    for (int p = 0; p < 140; ++p) {
+        means += "   -999.00";
+        years += "      -999";
+    }
     std::string t;
-    t.reserve(266450 * 16);
+    t.reserve(266450u * 1416u);
     char buf[32];
     for (int j = 1; j <= 365; ++j)
         for (int k = 1; k <= 365; ++k) {
-            std::snprintf(buf, sizeof buf, "%5d%5d%5d\n", j, k, 1);
-            t += buf;
-            t += buf;
+            std::snprintf(buf, sizeof buf, "%5d%5d%5d", j, k, 1);
+            t.append(buf).append(means) += '\n';
+            t.append(buf).append(years) += '\n';
         }
     return t;
 }
@@ -98,14 +103,13 @@ TEST(HostileDaily, OddLinesReadByTheFieldRules) {
 }
 
 TEST(HostileTable, OddLinesReadByTheFieldRules) {
-    const std::string base = short_table();
+    const std::string base = filler_table();
     const std::string good = run(program("topten"), {"5"}, base).out;
     ASSERT_EQ(lines_of(good).size(), 23u);
-    std::string first = base.substr(0, 15), rest = base.substr(16);
+    std::string first = base.substr(0, 15), rest = base.substr(1416);
     struct same {
         std::string name, input;
     } accepted[] = {
-        {"3 MiB line", first + std::string(1400, ' ') + std::string(3 << 20, 'z') + "\n" + rest},
         {"CRLF line ends", replace_all(base, "\n", "\r\n")},
         {"no final line feed", base.substr(0, base.size() - 1)},
         {"lines after the table", base + "garbage that is never read\n"},
@@ -115,13 +119,20 @@ TEST(HostileTable, OddLinesReadByTheFieldRules) {
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, good) << c.name;
     }
+    // The first line with its first position replaced.
+    const std::string after = base.substr(25, 1415 - 25);
     struct refused {
         std::string name, line, err;
     } bad[] = {
-        {"NUL in a field", first + std::string("     1\0.00", 10),
+        {"NUL in a field", first + std::string("     1\0.00", 10) + after,
          "topten: standard input, line 1, columns 16-25: malformed real field '     1\\x00.00'\n"},
-        {"beyond single precision", first + "   1.0E39", "topten: standard input, line 1, columns 16-25: malformed real field '   1.0E39' out of range\n"},
-        {"NaN", first + "       NaN", "topten: standard input, line 1, columns 16-25: malformed real field '       NaN'\n"},
+        {"beyond single precision", first + "    1.0E39" + after, "topten: standard input, line 1, columns 16-25: malformed real field '    1.0E39' out of range\n"},
+        {"NaN", first + "       NaN" + after, "topten: standard input, line 1, columns 16-25: malformed real field '       NaN'\n"},
+        // Refused at once, without holding the line.
+        {"3 MiB line", base.substr(0, 1415) + std::string(3 << 20, 'z'),
+         "topten: standard input, line 1, columns 1-81066: '" + base.substr(0, 80) +
+             "...' is more than 81,065 columns wide, not a table's line: 15 columns and 10 a position, with 140 to "
+             "8105 positions (1,415, 1,425, ... 81,065 columns)\n"},
     };
     for (const refused& c : bad) {
         std::string input = c.line + "\n" + rest;
@@ -134,7 +145,7 @@ TEST(HostileTable, OddLinesReadByTheFieldRules) {
 
 TEST(HostileArguments, LongArgumentsAreCut) {
     // Only the first five characters of topten's argument count.
-    std::string table = short_table();
+    std::string table = filler_table();
     EXPECT_EQ(run(program("topten"), {"00005" + std::string(2000, '9')}, table).out,
               run(program("topten"), {"5"}, table).out);
     run_result r = run(program("topten"), {"5" + std::string(2000, 'x')}, "");

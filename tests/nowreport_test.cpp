@@ -82,11 +82,11 @@ const std::vector<std::string> expect_1_january = {
 // its first day, an exchange sort of nyears passes, and the figures. Only
 // the final formatting goes through the record layer.
 std::string reference_report(const std::string& input) {
-    const int last = 2020;
+    const int last = 2200;
     std::vector<std::vector<float>> tmax(last + 1, std::vector<float>(733, -999.0f)), tmin = tmax;
     const int dyear[] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     const int dyearl[] = {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
-    auto leap = [](int y) { return y % 4 == 0 && y != 1900; };
+    auto leap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
     int ly = 0, lm = 0, ld = 0;
     for (const std::string& line : lines_of(input)) {
         int y = std::atoi(line.substr(0, 4).c_str()), m = std::atoi(line.substr(4, 3).c_str()),
@@ -123,8 +123,8 @@ std::string reference_report(const std::string& input) {
             e = l < j + k - 1 ? ly - 1 : ly;
         }
         int nyears = e - 1894;
-        std::vector<float> mean(141);
-        std::vector<int> tag(141);
+        std::vector<float> mean(last - 1894);
+        std::vector<int> tag(last - 1894);
         for (int y = 1895; y <= e; ++y) {
             float sum = 0.0f;
             int nsum = 0;
@@ -331,6 +331,8 @@ TEST(Nowreport, AgreesWithAPlainImplementationOnGeneratedSeries) {
     } cases[] = {
         {"2016-12-31", "1"}, {"2020-02-29", "2"}, {"2019-01-01", "3"}, {"1901-03-01", "4"}, {"2012-12-31", "5"},
         {"1896-02-10", "6"}, {"2020-12-31", "7"},
+        // Past the 140 years of the table's layout, and over 2100, a common year.
+        {"2040-06-30", "8"}, {"2100-02-28", "9"}, {"2100-03-01", "10"}, {"2100-12-31", "11"}, {"2101-01-01", "12"},
     };
     for (const auto& k : cases) {
         auto gen = run(program("make_series"),
@@ -340,6 +342,21 @@ TEST(Nowreport, AgreesWithAPlainImplementationOnGeneratedSeries) {
         EXPECT_EQ(r.status, 0) << k.to;
         EXPECT_EQ(r.out, reference_report(gen.out)) << k.to;
     }
+}
+
+// A record of the last year the year field holds, 9999, after one of 1895:
+// 8105 years ranked, all but the first and the last without a counted day.
+// The NaN entries keep their places, so 9999 stays at the last position;
+// the average takes the NaN means and is a NaN.
+TEST(Nowreport, ARecordOf9999) {
+    auto r = nowreport(day(1895, 12, 31, 10.0) + day(9999, 12, 31, 20.0));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 19u);
+    // 8105 x 100 / 8106 = 99.988, shown as 100.0.
+    EXPECT_EQ(lines[1], "Dec 31 9999     1-day     8105  8105  100.0   20.00     NaN  10.00  20.00");
+    // Three days: 29 to 31 December, only the last of them counted.
+    EXPECT_EQ(lines[2], "Dec 31 9999     3-day     8105  8105  100.0   20.00     NaN  10.00  20.00");
 }
 
 // ---- failures: one line on standard error, status 1, nothing on standard output ----
@@ -357,9 +374,6 @@ TEST(Nowreport, FailuresWriteNothingAndExitNonZero) {
         {good + bad_field, "nowreport: standard input, line 366, columns 11-21: malformed real field '    12.x500'\n"},
         {good + beyond_float,
          "nowreport: standard input, line 366, columns 41-51: malformed real field '    1.0E+39' out of range\n"},
-        {good + daily_line(2021, 1, 1, 1, 1),
-         "nowreport: standard input, line 366, columns 1-4: year 2021 is after 2020, the last year this program "
-         "stores\n"},
         {good + daily_line(1896, 13, 1, 1, 1), "nowreport: standard input, line 366, columns 5-7: month 13 is not 1 to 12\n"},
         {good + daily_line(1896, 12, 32, 1, 1),
          "nowreport: standard input, line 366, columns 8-10: day 32 of month 12 gives day of year 367, not 1 to 366\n"},

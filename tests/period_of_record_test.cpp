@@ -241,6 +241,27 @@ TEST(PeriodOfRecord, MatchesReferenceOnGeneratedSeries) {
     }
 }
 
+// A record to 1 March 2101: 207 years, over 2100, a common year; the last
+// date itself, days of 2100 (29 February filed as 1 March) and requests
+// after the input.
+TEST(PeriodOfRecord, MatchesReferenceOnARecordTo2101) {
+    const std::string input = reference::generated(1895, 2101, 3, 1, 14);
+    const auto loaded = reference::load(input);
+    struct request {
+        int y, m, d;
+    };
+    for (const program_rule& p : {all_rows[0], all_rows[2]})
+        for (request q : std::vector<request>{{2101, 3, 1}, {2100, 2, 28}, {2100, 2, 29}, {2100, 12, 31}, {2040, 7, 4},
+                                              {9999, 1, 1}}) {
+            SCOPED_TRACE(p.prog + " " + std::to_string(q.y) + "-" + std::to_string(q.m) + "-" + std::to_string(q.d));
+            outcome o = run_report(p, std::to_string(q.y), std::to_string(q.m), std::to_string(q.d), input);
+            ASSERT_EQ(o.r.status, 0) << o.r.err;
+            reference::files ref = reference::period_of_record(*loaded, q.y, q.m, q.d, p.rule);
+            EXPECT_EQ(o.ranks, ref.ranks);
+            EXPECT_EQ(o.ts, ref.ts);
+        }
+}
+
 TEST(PeriodOfRecord, ElementReportsEqualTheirSiblings) {
     const std::string input = reference::generated(1895, 1952, 2, 29, 9);
     for (const auto& [sibling, element] : {std::pair<int, int>{0, 3}, {1, 5}}) {

@@ -11,7 +11,9 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/base/failure.hpp"
@@ -32,30 +34,37 @@ struct cell {
     std::vector<int> years;
 };
 
-// A complete table in file order, cells from `make`. Each line stops after
-// its last ranked position: the reader takes the missing fields as blanks.
-std::string table_text(const std::function<cell(int, int)>& make) {
+// A line of a table of `positions` positions: `text`, then the filler of
+// a means line or of a years line up to its width.
+std::string padded(std::string text, bool means, int positions = 140) {
+    while (text.size() < 15 + 10 * static_cast<std::size_t>(positions)) text += means ? "   -999.00" : "      -999";
+    return text;
+}
+
+// A complete table in file order, cells from `make`, of `positions`
+// positions.
+std::string table_text(const std::function<cell(int, int)>& make, int positions = 140) {
     std::string t;
-    t.reserve(24u << 20);
+    t.reserve(266450u * (16u + 10u * static_cast<std::size_t>(positions)));
     char buf[32];
     for (int j = 1; j <= 365; ++j)
         for (int k = 1; k <= 365; ++k) {
             cell c = make(j, k);
             int n = static_cast<int>(c.years.size());
             std::snprintf(buf, sizeof buf, "%5d%5d%5d", j, k, n);
-            t += buf;
+            std::string line = buf;
             for (float m : c.means) {
                 std::snprintf(buf, sizeof buf, "%10.2f", static_cast<double>(m));
-                t += buf;
+                line += buf;
             }
-            t += '\n';
+            t += padded(line, true, positions) + '\n';
             std::snprintf(buf, sizeof buf, "%5d%5d%5d", j, k, n);
-            t += buf;
+            line = buf;
             for (int y : c.years) {
                 std::snprintf(buf, sizeof buf, "%10d", y);
-                t += buf;
+                line += buf;
             }
-            t += '\n';
+            t += padded(line, false, positions) + '\n';
         }
     return t;
 }
@@ -138,6 +147,15 @@ const std::string& stored(const std::string& name, const std::function<std::stri
 }
 const std::string& map_table() { return stored("map_table.txt", [] { return table_text(map_cell); }); }
 const std::string& chart_table() { return stored("chart_table.txt", [] { return table_text(chart_cell); }); }
+
+// A table of a record to 2101, 207 positions: in window (j, k) 2101 stands
+// at position 1 + (j * 7 + k) % 207, so the map runs through the whole
+// scale; the window chart (152, 92) has it 8th warmest.
+cell wide_cell(int j, int k) {
+    if (j == 152 && k == 92) return ranked_at(2101, 200, 207);
+    return ranked_at(2101, 1 + (j * 7 + k) % 207, 207);
+}
+const std::string& wide_table() { return stored("wide_table.txt", [] { return table_text(wide_cell, 207); }); }
 
 struct image {
     int width = 0, height = 0;
@@ -284,6 +302,52 @@ TEST(RankChart, WrittenRankOfAGeneratedWindow) {
     EXPECT_EQ(im.height, plot::window_chart_layout.height);
 }
 
+// A table of a record to 2101 (207 positions, 2,085 columns a line): the
+// map of 2101 shows every window's rank, the chart its window; the years
+// axis of a long record takes fewer ticks.
+TEST(Pictures, ATableOfARecordTo2101) {
+    const std::string table = wide_table();
+    {
+        int fd = ::open(table.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        core::line_reader source(fd, "standard input");
+        core::window_ranks w = core::read_window_ranks(source, 152, 92, 2101);
+        ::close(fd);
+        ASSERT_EQ(w.years.size(), 207u);
+        EXPECT_EQ(w.last_year(), 2101);
+        EXPECT_EQ(plot::highlight_lines(w)[0], "2101: 8th warmest of 207");
+    }
+    std::string dir = scratch_dir();
+    run_result r = draw("rankmap", {"2101", "map.png"}, table, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    image im = read_png(dir + "/map.png");
+    const plot::map_layout& l = plot::rank_map_layout;
+    ASSERT_EQ(im.width, l.width);
+    int wrong = 0;
+    for (int y = l.plot_y; y < l.plot_y + l.plot_h; y += 7)
+        for (int x = l.plot_x; x < l.plot_x + l.plot_w; x += 2) {
+            int j = 0, k = 0;
+            ASSERT_TRUE(l.window_at(x, y, j, k));
+            int p = j == 152 && k == 92 ? 200 : 1 + (j * 7 + k) % 207;
+            std::uint32_t want = p == 207 ? rgb_of(plot::warmest_colour)
+                                 : p == 1 ? rgb_of(plot::coldest_colour)
+                                          : rgb_of(plot::percentile_colour(100.0 * p / 208));
+            if (im.at(x, y) != want && ++wrong <= 5)
+                ADD_FAILURE() << "start day " << j << ", duration " << k << ": " << std::hex << im.at(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+    r = draw("rankchart", {"152", "92", "2101", "chart.png"}, table, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_png(dir + "/chart.png").width, plot::window_chart_layout.width);
+    // Ticks every 10 years up to 140 years, then 20, 50, 100, ...
+    EXPECT_EQ(plot::year_step(122), 10);
+    EXPECT_EQ(plot::year_step(131), 10);
+    EXPECT_EQ(plot::year_step(150), 20);
+    EXPECT_EQ(plot::year_step(207), 20);
+    EXPECT_EQ(plot::year_step(400), 50);
+    EXPECT_EQ(plot::year_step(8105), 1000);
+}
+
 // Axes worked by hand: means 70 to 80 padded by 8% each way, a step of 2;
 // one mean of 77.85 widened to 0.1 and padded, a step of 0.02; equal means
 // of 3.0E14 widened to a thousandth of their magnitude (3E11) and padded
@@ -345,7 +409,7 @@ namespace {
 // texts (any the reader takes, such as "    3.0E14").
 std::string table_of_one_window(const std::vector<std::string>& means) {
     std::string t;
-    t.reserve(5u << 20);
+    t.reserve(266450u * 1416u);
     char buf[32];
     for (int j = 1; j <= 365; ++j)
         for (int k = 1; k <= 365; ++k) {
@@ -353,17 +417,18 @@ std::string table_of_one_window(const std::vector<std::string>& means) {
             std::snprintf(buf, sizeof buf, "%5d%5d%5d", j, k, the_window ? static_cast<int>(means.size()) : 0);
             const std::string head = buf;
             if (!the_window) {
-                t += head + "\n" + head + "\n";
+                t += padded(head, true) + "\n" + padded(head, false) + "\n";
                 continue;
             }
-            t += head;
-            for (const std::string& m : means) t += m;
-            t += "\n" + head;
+            std::string line = head;
+            for (const std::string& m : means) line += m;
+            t += padded(line, true) + "\n";
+            line = head;
             for (std::size_t p = 0; p < means.size(); ++p) {
                 std::snprintf(buf, sizeof buf, "%10d", 1895 + static_cast<int>(p));
-                t += buf;
+                line += buf;
             }
-            t += "\n";
+            t += padded(line, false) + "\n";
         }
     return t;
 }
@@ -481,6 +546,12 @@ TEST(Pictures, BlankArgumentsWriteTheUsageLineAndHelpAnswers) {
 TEST(Pictures, BadInputFailsWithOneLineAndLeavesAnEarlierPicture) {
     const std::string map_text = read_file(map_table());
     const std::string chart_text = read_file(chart_table());
+    // Line n (from 1) of a table.
+    auto line_of = [](const std::string& t, int n) {
+        std::size_t at = 0;
+        for (int i = 1; i < n; ++i) at = t.find('\n', at) + 1;
+        return t.substr(at, t.find('\n', at) - at);
+    };
     // The first n lines of a table.
     auto first_lines = [](const std::string& t, int n) {
         std::size_t at = 0;
@@ -501,57 +572,63 @@ TEST(Pictures, BadInputFailsWithOneLineAndLeavesAnEarlierPicture) {
     struct example {
         std::string prog;
         std::vector<std::string> args;
-        std::string input;  // the table (empty for a run refused before reading)
+        std::function<std::string()> input;  // the table (empty for a run refused before reading)
         std::string err;
         std::vector<std::pair<std::string, std::string>> env = {};
     } examples[] = {
-        {"rankmap", {"1894", "out.png"}, "", "argument 1: year 1894 outside 1895 to 2020"},
-        {"rankmap", {"2021", "out.png"}, "", "argument 1: year 2021 outside 1895 to 2020"},
-        {"rankmap", {"20x0", "out.png"}, "", "argument 1, columns 1-4: malformed integer field '20x0'"},
-        {"rankmap", {"2000", "out.gif"}, "",
+        {"rankmap", {"1894", "out.png"}, nullptr, "argument 1: year 1894 outside 1895 to 9999"},
+        {"rankmap", {"20x0", "out.png"}, nullptr, "argument 1, columns 1-4: malformed integer field '20x0'"},
+        {"rankmap", {"2000", "out.gif"}, nullptr,
          "argument 2: output 'out.gif' does not end in .png, .svg or .pdf, which name its format"},
-        {"rankmap", {"2000", "out"}, "", "argument 2: output 'out' does not end in .png, .svg or .pdf, which name its format"},
-        {"rankmap", {"2000", "missing/out.png"}, "", "cannot create missing/out.png: No such file or directory"},
-        {"rankmap", {"2000", "adir.png"}, "", "argument 2: output 'adir.png' is a directory"},
-        {"rankmap", {"2000", std::string(252, 'm') + ".svg"}, "",
+        {"rankmap", {"2000", "out"}, nullptr, "argument 2: output 'out' does not end in .png, .svg or .pdf, which name its format"},
+        {"rankmap", {"2000", "missing/out.png"}, nullptr, "cannot create missing/out.png: No such file or directory"},
+        {"rankmap", {"2000", "adir.png"}, nullptr, "argument 2: output 'adir.png' is a directory"},
+        {"rankmap", {"2000", std::string(252, 'm') + ".svg"}, nullptr,
          "argument 2: output '" + std::string(80, 'm') +
              "...' has a part of 256 characters, more than the 255 a file name may have"},
-        {"rankmap", {"2000", "out.png"}, "", "no font found; install fonts-dejavu-core", {{"FONTCONFIG_FILE", fonts_conf}}},
-        {"rankmap", {"2000", "out.png"}, first_lines(map_text, 1000),
+        {"rankmap", {"2000", "out.png"}, nullptr, "no font found; install fonts-dejavu-core", {{"FONTCONFIG_FILE", fonts_conf}}},
+        {"rankmap", {"2000", "out.png"}, [&] { return first_lines(map_text, 1000); },
          "standard input: the table ends early, after 1000 lines (a complete table has 266450)"},
-        {"rankmap", {"2000", "out.png"}, replace_line(map_text, 3, "    1    2    3     1x.00"),
+        {"rankmap", {"2000", "out.png"},
+         [&] { return replace_line(map_text, 3, "    1    2    3     1x.00" + line_of(map_text, 3).substr(25)); },
          "standard input, line 3, columns 16-25: malformed real field '     1x.00'"},
-        {"rankmap", {"2000", "out.png"}, replace_line(map_text, 4, "    1    3    3      1998      1999      2000"),
+        {"rankmap", {"2000", "out.png"},
+         [&] { return replace_line(map_text, 4, padded("    1    3    3      1998      1999      2000", false)); },
          "standard input, line 4: the years line names the cell of start day 1, duration 3 with a count of 3, the "
          "means line before it the cell of start day 1, duration 2 with a count of 3"},
         {"rankmap", {"2000", "out.png"},
-         replace_line(replace_line(map_text, 3, "    1    1    0"), 4, "    1    1    0"),
+         [&] {
+             return replace_line(replace_line(map_text, 3, padded("    1    1    0", true)), 4,
+                                 padded("    1    1    0", false));
+         },
          "standard input: the table has no line pair for the cell of start day 1, duration 2"},
-        {"rankmap", {"2000", "out.png"}, replace_line(map_text, 1, "    1    1  141"),
-         "standard input, line 1: the cell of start day 1, duration 1 has a count of 141 ranked years, above 140"},
-        {"rankmap", {"2000", "out.png"}, replace_line(map_text, 2, "    1    1    3      1998      1799      2000"),
+        {"rankmap", {"2000", "out.png"}, [&] { return replace_line(map_text, 1, padded("    1    1  141", true)); },
+         "standard input, line 1, columns 11-15: a count of 141 ranked years, more than the table's 140 positions"},
+        {"rankmap", {"2000", "out.png"},
+         [&] { return replace_line(map_text, 2, padded("    1    1    3      1998      1799      2000", false)); },
          "standard input, line 2: position 2 of the cell of start day 1, duration 1 holds the year 1799, outside 1895 "
          "to 2034"},
-        {"rankmap", {"2010", "out.png"}, map_text,
+        {"rankmap", {"2010", "out.png"}, [&] { return map_text; },
          "standard input: year 2010 is ranked in no window of the table (its years run 1895 to 2000)"},
 
-        {"rankchart", {"0", "92", "2016", "out.png"}, "", "argument 1: start day 0 outside 1 to 365"},
-        {"rankchart", {"152", "366", "2016", "out.png"}, "", "argument 2: duration 366 outside 1 to 365"},
-        {"rankchart", {"152", "92", "1894", "out.png"}, "", "argument 3: year 1894 outside 1895 to 2020"},
-        {"rankchart", {"152", "92", "2016", "out.jpg"}, "",
+        {"rankchart", {"0", "92", "2016", "out.png"}, nullptr, "argument 1: start day 0 outside 1 to 365"},
+        {"rankchart", {"152", "366", "2016", "out.png"}, nullptr, "argument 2: duration 366 outside 1 to 365"},
+        {"rankchart", {"152", "92", "1894", "out.png"}, nullptr, "argument 3: year 1894 outside 1895 to 9999"},
+        {"rankchart", {"152", "92", "2016", "out.jpg"}, nullptr,
          "argument 4: output 'out.jpg' does not end in .png, .svg or .pdf, which name its format"},
-        {"rankchart", {"152", "92", "2016", "missing/out.svg"}, "", "cannot create missing/out.svg: No such file or directory"},
-        {"rankchart", {"152", "92", "2016", "sub/" + std::string(300, 'c') + ".png"}, "",
+        {"rankchart", {"152", "92", "2016", "missing/out.svg"}, nullptr, "cannot create missing/out.svg: No such file or directory"},
+        {"rankchart", {"152", "92", "2016", "sub/" + std::string(300, 'c') + ".png"}, nullptr,
          "argument 4: output 'sub/" + std::string(76, 'c') +
              "...' has a part of 304 characters, more than the 255 a file name may have"},
-        {"rankchart", {"152", "92", "2016", "out.png"}, first_lines(chart_text, 266449),
+        {"rankchart", {"152", "92", "2016", "out.png"}, [&] { return first_lines(chart_text, 266449); },
          "standard input: the table ends early, after 266449 lines (a complete table has 266450)"},
-        {"rankchart", {"152", "92", "2017", "out.png"}, chart_text,
+        {"rankchart", {"152", "92", "2017", "out.png"}, [&] { return chart_text; },
          "standard input: year 2017 is not ranked in the window of start day 152, duration 92 (its years run 1895 to "
          "2016)"},
-        {"rankchart", {"1", "1", "1990", "out.png"}, chart_text,
+        {"rankchart", {"1", "1", "1990", "out.png"}, [&] { return chart_text; },
          "standard input: year 1990 has no mean in the window of start day 1, duration 1 (no day of it was counted)"},
-        {"rankchart", {"152", "92", "2016", "out.png"}, replace_line(chart_text, chart_years_line, "  152   93    0"),
+        {"rankchart", {"152", "92", "2016", "out.png"},
+         [&] { return replace_line(chart_text, chart_years_line, padded("  152   93    0", false)); },
          "standard input: the table has no years line for the window of start day 152, duration 92"},
     };
     const std::string earlier = "an earlier picture\n";
@@ -563,7 +640,7 @@ TEST(Pictures, BadInputFailsWithOneLineAndLeavesAnEarlierPicture) {
         if (has_dir && target != "adir.png") write_file(dir + "/" + target, earlier);
         std::vector<std::string> before = list_dir(dir);
         std::string input = scratch_dir() + "/table";
-        write_file(input, e.input);
+        write_file(input, e.input ? e.input() : std::string());
         run_options o;
         o.cwd = dir;
         o.input_file = input;

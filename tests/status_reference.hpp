@@ -17,7 +17,7 @@
 
 namespace reference {
 
-inline bool leap(int y) { return y % 4 == 0 && y != 1900; }
+inline bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 inline int day_of_year(int y, int m, int d) {
     static const int dy[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     static const int dyl[13] = {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
@@ -29,17 +29,32 @@ const char* const labels[11] = {" 1-day", " 3-day", " 4-day", "1-week", "2-week"
                                 " 1-mon", " 3-mon", " 6-mon", " 9-mon", "1-year"};
 const char* const months = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
+// The years 1895 to 9999, each a row of 733 slots made when first written;
+// a row never written reads as missing.
 struct series {
-    float tmax[126][733];
-    float tmin[126][733];
+    std::vector<std::vector<float>> tmax_rows = std::vector<std::vector<float>>(8105),
+                                    tmin_rows = std::vector<std::vector<float>>(8105);
     int ly = 0, lm = 0, ln = 0;
+    float tmax(int y, int d) const { return read(tmax_rows, y, d); }
+    float tmin(int y, int d) const { return read(tmin_rows, y, d); }
+    void set(int y, int d, float tx, float tn) {
+        write(tmax_rows, y, d) = tx;
+        write(tmin_rows, y, d) = tn;
+    }
+    static float read(const std::vector<std::vector<float>>& rows, int y, int d) {
+        const auto& row = rows[static_cast<std::size_t>(y - 1895)];
+        return row.empty() ? -999.0f : row[static_cast<std::size_t>(d)];
+    }
+    static float& write(std::vector<std::vector<float>>& rows, int y, int d) {
+        auto& row = rows[static_cast<std::size_t>(y - 1895)];
+        if (row.empty()) row.assign(733, -999.0f);
+        return row[static_cast<std::size_t>(d)];
+    }
 };
 
 // Loads lines written by daily_line (fixed columns, values with a point).
 inline std::unique_ptr<series> load(const std::string& text) {
     auto s = std::make_unique<series>();
-    for (int y = 0; y < 126; ++y)
-        for (int d = 0; d < 733; ++d) s->tmax[y][d] = s->tmin[y][d] = -999.0f;
     for (const std::string& line : test_support::lines_of(text)) {
         int y = std::atoi(line.substr(0, 4).c_str());
         int m = std::atoi(line.substr(4, 3).c_str());
@@ -48,8 +63,7 @@ inline std::unique_ptr<series> load(const std::string& text) {
         float tn = std::strtof(line.substr(40, 11).c_str(), nullptr);
         if (y < 1895) continue;
         int n = day_of_year(y, m, d);
-        s->tmax[y - 1895][n] = tx;
-        s->tmin[y - 1895][n] = tn;
+        s->set(y, n, tx, tn);
         s->ly = y;
         s->lm = m;
         s->ln = d;
@@ -58,12 +72,10 @@ inline std::unique_ptr<series> load(const std::string& text) {
 }
 
 inline void extend(series& s, int bound) {
-    for (int y = 1895; y <= bound - 1 && y < 2020; ++y) {
+    for (int y = 1895; y <= bound - 1 && y < 9999; ++y) {
+        if (s.tmax_rows[static_cast<std::size_t>(y + 1 - 1895)].empty()) continue;  // copies of missing days
         int n = leap(y) ? 366 : 365;
-        for (int j = 1; j <= 365; ++j) {
-            s.tmax[y - 1895][n + j] = s.tmax[y + 1 - 1895][j];
-            s.tmin[y - 1895][n + j] = s.tmin[y + 1 - 1895][j];
-        }
+        for (int j = 1; j <= 365; ++j) s.set(y, n + j, s.tmax(y + 1, j), s.tmin(y + 1, j));
     }
 }
 
@@ -153,8 +165,8 @@ inline files datereport(const series& loaded, int y, int m, int n) {
             float sum = 0.0f;
             int nsum = 0;
             for (int slot = j; slot <= j + k - 1; ++slot) {
-                if (s->tmax[yr - 1895][slot] > -998.0f) {
-                    float both = s->tmax[yr - 1895][slot] + s->tmin[yr - 1895][slot];
+                if (s->tmax(yr, slot) > -998.0f) {
+                    float both = s->tmax(yr, slot) + s->tmin(yr, slot);
                     float half = 0.5f * both;
                     sum = sum + half;
                     nsum = nsum + 1;
@@ -214,8 +226,8 @@ inline files period_of_record(const series& loaded, int y, int m, int n, rule r)
             float sum = 0.0f;
             int nsum = 0;
             for (int slot = j + k - 1; slot >= j; --slot) {
-                float tx = s->tmax[yr - 1895][slot];
-                float tn = s->tmin[yr - 1895][slot];
+                float tx = s->tmax(yr, slot);
+                float tn = s->tmin(yr, slot);
                 bool counts = r == rule::low ? tn > -998.0f : tx > -998.0f;
                 if (!counts) continue;
                 if (r == rule::span || r == rule::elem_tavg) {

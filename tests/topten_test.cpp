@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <unistd.h>
@@ -49,11 +50,14 @@ std::string years_line(int j, int k, const cell& c) {
     return s + "\n";
 }
 
-// A short line: the positions read as blanks, that is as zeros.
-std::string head_line(int j, int k, int n) {
+// The means line or the years line of a cell of n years whose 140
+// positions all hold the filler.
+std::string filler_line(int j, int k, int n, bool means) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%5d%5d%5d\n", j, k, n);
-    return buf;
+    std::snprintf(buf, sizeof buf, "%5d%5d%5d", j, k, n);
+    std::string line = buf;
+    for (int p = 0; p < 140; ++p) line += means ? "   -999.00" : "      -999";
+    return line + "\n";
 }
 
 // The cell of start day j used where a test sets nothing else: three years
@@ -64,15 +68,15 @@ cell plain_cell(int j) {
 }
 
 // A complete table in file order whose cells of duration d come from
-// `cells` (or plain_cell); every other cell is a short pair.
+// `cells` (or plain_cell); every other cell is a pair of filler lines.
 std::string table(int d, const std::map<int, cell>& cells = {}) {
     std::string t;
-    t.reserve(266450 * 17);
+    t.reserve(266450u * 1416u);
     for (int j = 1; j <= 365; ++j)
         for (int k = 1; k <= 365; ++k) {
             if (k != d) {
-                t += head_line(j, k, 1);
-                t += head_line(j, k, 1);
+                t += filler_line(j, k, 1, true);
+                t += filler_line(j, k, 1, false);
                 continue;
             }
             auto it = cells.find(j);
@@ -185,38 +189,128 @@ TEST(Topten, TheYearsLineCountStands) {
     EXPECT_EQ(lines_of(r.out)[1], "   1   95.00  | Start Date: 1950  1  5");
 }
 
+namespace {
+
+// The table with every line widened by `extra` positions of filler.
+std::string widened(const std::string& t, int extra) {
+    std::string out;
+    out.reserve(t.size() + 266450u * 10u * static_cast<std::size_t>(extra));
+    bool means = true;
+    for (std::size_t at = 0; at < t.size();) {
+        std::size_t lf = t.find('\n', at);
+        out.append(t, at, lf - at);
+        for (int p = 0; p < extra; ++p) out += means ? "   -999.00" : "      -999";
+        out += '\n';
+        means = !means;
+        at = lf + 1;
+    }
+    return out;
+}
+
+// The table with line n (from 1) replaced by `line`.
+std::string with_line(const std::string& t, long n, const std::string& line) {
+    std::size_t at = 0;
+    for (long i = 1; i < n; ++i) at = t.find('\n', at) + 1;
+    return t.substr(0, at) + line + t.substr(t.find('\n', at));
+}
+
+std::string line_of(const std::string& t, long n) {
+    std::size_t at = 0;
+    for (long i = 1; i < n; ++i) at = t.find('\n', at) + 1;
+    return t.substr(at, t.find('\n', at) - at);
+}
+
+}  // namespace
+
+// A table whose lines are wider than 140 positions, as fulltable writes for
+// a record past 2034, reads as the same cells do in 140.
+TEST(Topten, ReadsTablesWiderThan140Positions) {
+    std::map<int, cell> cells;
+    cells[60] = {2, {-10.0f, 90.0f}, {2037, 2036}};
+    const std::string t = table(7, cells);
+    const std::string want = topten({"7"}, t).out;
+    ASSERT_EQ(lines_of(want).size(), 23u);
+    EXPECT_EQ(lines_of(want)[1], "   1   90.00  | Start Date: 2036  2 29");
+    for (int extra : {1, 67}) {
+        run_result r = topten({"7"}, widened(t, extra));
+        EXPECT_EQ(r.status, 0) << extra << ": " << r.err;
+        EXPECT_EQ(r.out, want) << extra;
+    }
+}
+
+// Every table that cannot give a report: one line on standard error naming
+// the line (and the columns) and exit status 1, nothing on standard output.
 TEST(Topten, TablesThatCannotGiveAReportFail) {
-    std::string full = table(7);
+    const std::string full = table(7);
+    const std::string first = line_of(full, 1), second = line_of(full, 2);
+    // A table refused at one of its first lines is read no further, so the
+    // first 20 lines stand for the whole table there.
+    const std::string start = full.substr(0, 20 * 1416);
+    const std::string head = "topten: standard input, line ";
+    const std::string every = "; every line of a table has the width of its first line (1,415 columns)\n";
+    const std::string widths = "15 columns and 10 a position, with 140 to 8105 positions (1,415, 1,425, ... 81,065 columns)\n";
     struct bad {
-        std::string name, input, err;
+        std::string name;
+        std::function<std::string()> input;
+        std::string err;
     } cases[] = {
-        {"empty", "", "topten: standard input: the table ends early, after 0 lines (a complete table has 266450)\n"},
-        {"last years line missing", full.substr(0, full.size() - 16),
+        {"empty", [] { return std::string(); },
+         "topten: standard input: the table ends early, after 0 lines (a complete table has 266450)\n"},
+        {"last years line missing", [&] { return full.substr(0, full.size() - 1416); },
          "topten: standard input: the table ends early, after 266449 lines (a complete table has 266450)\n"},
-        {"malformed field", head_line(1, 1, 1).substr(0, 15) + "      1x.5\n" + full.substr(16),
-         "topten: standard input, line 1, columns 16-25: malformed real field '      1x.5'\n"},
-        {"start day 366", head_line(366, 1, 1) + full.substr(16),
-         "topten: standard input, line 1: start day 366 outside 1 to 365\n"},
-        {"duration 0", full.substr(0, 16) + head_line(1, 0, 1) + full.substr(32),
-         "topten: standard input, line 2: duration 0 outside 1 to 365\n"},
+        {"malformed field", [&] { return with_line(start, 1, first.substr(0, 15) + "      1x.5" + first.substr(25)); },
+         head + "1, columns 16-25: malformed real field '      1x.5'\n"},
+        {"start day 366", [&] { return with_line(start, 1, "  366" + first.substr(5)); },
+         head + "1: start day 366 outside 1 to 365\n"},
+        {"duration 0", [&] { return with_line(start, 2, "    1    0" + second.substr(10)); },
+         head + "2: duration 0 outside 1 to 365\n"},
+        {"count above the positions", [&] { return with_line(start, 3, "    1    2  141" + first.substr(15)); },
+         head + "3, columns 11-15: a count of 141 ranked years, more than the table's 140 positions\n"},
+        {"a wider table's count above its positions",
+         [&] {
+             std::string years = "    1    2  151" + second.substr(15);
+             for (int p = 0; p < 10; ++p) years += "      1999";
+             return with_line(widened(start, 10), 4, years);
+         },
+         head + "4, columns 11-15: a count of 151 ranked years, more than the table's 150 positions\n"},
+        {"first line a column short", [&] { return with_line(start, 1, first.substr(0, 1414)); },
+         head + "1, columns 1-1414: '" + first.substr(0, 80) + "...' is 1,414 columns wide, not a table's line: " + widths},
+        {"first line with a trailing blank", [&] { return with_line(start, 1, first + " "); },
+         head + "1, columns 1-1416: '" + first.substr(0, 80) + "...' is 1,416 columns wide, not a table's line: " + widths},
+        {"first line of 130 positions", [&] { return with_line(start, 1, first.substr(0, 1315)); },
+         head + "1, columns 1-1315: '" + first.substr(0, 80) + "...' is 1,315 columns wide, not a table's line: " + widths},
+        {"first line wider than any table", [&] { return with_line(start, 1, first + std::string(90000, ' ')); },
+         head + "1, columns 1-81066: '" + first.substr(0, 80) + "...' is more than 81,065 columns wide, not a table's line: " + widths},
+        {"a line with a field more", [&] { return with_line(start, 3, line_of(full, 3) + "   -999.00"); },
+         head + "3, columns 1416-1425: '   -999.00' runs past column 1,415" + every},
+        {"a line cut short", [&] { return with_line(start, 2, second.substr(0, 15)); },
+         head + "2, columns 1-15: '    1    1    1' ends at column 15" + every},
+        {"an empty line", [&] { return with_line(start, 5, ""); }, head + "5: an empty line" + every},
+        {"a line far too long", [&] { return with_line(start, 6, line_of(full, 6) + std::string(90000, 'x')); },
+         head + "6, columns 1416 on: '" + std::string(80, 'x') + "...' runs past column 1,415" + every},
+        {"tables of two widths joined", [&] {
+             std::string wide = widened(full.substr(0, 1416 * 1020), 1);
+             return full.substr(0, 1416 * 1000) + wide.substr(1426 * 1000);
+         },
+         head + "1001, columns 1416-1425: '   -999.00' runs past column 1,415" + every},
     };
     for (const bad& c : cases) {
-        run_result r = topten({"7"}, c.input);
-        EXPECT_NE(r.status, 0) << c.name;
+        run_result r = topten({"7"}, c.input());
+        EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
     }
-    // A cell of duration 7 replaced by another cell, and a count of 141.
+    // A count of 0 in a cell of duration 7, and a cell of duration 7 missing.
     std::map<int, cell> cells;
-    cells[3] = {141, {1.0f}, {1901}};
+    cells[3] = {0, {}, {}};
     run_result r = topten({"7"}, table(7, cells));
-    EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.err, "topten: standard input: the cell of start day 3, duration 7 has a count of 141 ranked years, outside 1 to 140\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "topten: standard input: the cell of start day 3, duration 7 has a count of 0 ranked years, outside 1 to 140\n");
     std::string t = table(7);
     std::size_t at = t.find(means_line(3, 7, plain_cell(3)));
     t.replace(at, 2 * 1416, means_line(4, 7, plain_cell(4)) + years_line(4, 7, plain_cell(4)));
     r = topten({"7"}, t);
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "topten: standard input: the table has no means line for the cell of start day 3, duration 7\n");
 }
 
@@ -238,7 +332,7 @@ TEST(ToptenTrace, TraceLinesThenTheReport) {
 }
 
 TEST(ToptenTrace, TraceUpToATableThatEndsEarly) {
-    std::string t = table(2).substr(0, 3 * 16);  // three lines
+    std::string t = table(2).substr(0, 3 * 1416);  // three lines
     run_result r = run(program("topten-trace"), {"2"}, t);
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, " READING IN ONES\nONE    1    1    1\n READING IN TWOS\nTWO    1    1    1\n"

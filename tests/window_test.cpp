@@ -27,7 +27,7 @@ std::uint32_t bits(float f) {
 
 core::daily_series load(const std::string& text) {
     core::line_reader src = core::line_reader::from_text(text, "standard input");
-    return core::read_daily_series(src, 2020);
+    return core::read_daily_series(src);
 }
 
 // The exchange sort as written: nyears passes over the whole list, with an
@@ -85,10 +85,12 @@ TEST(EndYear, YearsBackWhenTheWindowEndsAfterTheReferenceDay) {
 TEST(RankWindow, MatchesTheExchangeSort) {
     std::mt19937 gen(99);
     for (int trial = 0; trial < 3000; ++trial) {
-        int n = static_cast<int>(gen() % (core::max_positions + 1));
+        int n = static_cast<int>(gen() % 301);  // lists longer than 140 years too
         int kinds = 1 + static_cast<int>(gen() % 12);  // few distinct values: many ties
         core::ranked_window w;
         w.nyears = n;
+        w.mean.resize(static_cast<std::size_t>(n));
+        w.year.resize(static_cast<std::size_t>(n));
         std::vector<float> mean;
         std::vector<std::int32_t> year;
         for (int p = 0; p < n; ++p) {
@@ -118,6 +120,8 @@ TEST(RankWindow, NanStaysInPlaceAndSplitsTheList) {
     core::ranked_window w;
     const float in[] = {5, 3, a_nan, 2, 1, 2};
     w.nyears = 6;
+    w.mean.resize(6);
+    w.year.resize(6);
     for (int p = 0; p < 6; ++p) {
         w.mean[static_cast<std::size_t>(p)] = in[p];
         w.year[static_cast<std::size_t>(p)] = 1895 + p;
@@ -133,6 +137,8 @@ namespace {
 core::ranked_window window_of(const std::vector<float>& means) {
     core::ranked_window w;
     w.nyears = static_cast<int>(means.size());
+    w.mean.resize(means.size());
+    w.year.resize(means.size());
     for (std::size_t p = 0; p < means.size(); ++p) {
         w.mean[p] = means[p];
         w.year[p] = 1895 + static_cast<int>(p);

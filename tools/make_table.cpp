@@ -38,8 +38,8 @@ int make_table(int argc, char** argv) {
         else
             throw core::failure("usage: make_table [--seed N]");
     }
-    static const core::layout means_line(core::means_layout);
-    static const core::layout years_line(core::years_layout);
+    static const core::layout means_line(core::means_layout(core::least_table_positions));
+    static const core::layout years_line(core::years_layout(core::least_table_positions));
     core::out_stream& out = core::standard_output();
     std::vector<core::value> means, years;
     std::vector<int> hundredths;

@@ -59,6 +59,14 @@ int power_of_ten(double v, int decimals) {
 
 }  // namespace
 
+int year_step(int years) {
+    int step = 10;
+    for (int power = 10; years / step > 14; power *= 10)
+        for (int m : {2, 5, 10})
+            if (years / step > 14) step = m * power;
+    return step;
+}
+
 const chart_layout window_chart_layout{};
 
 std::string mean_text(double m) {
@@ -204,9 +212,11 @@ void draw_window_chart(const window_ranks& w, image_format format, core::out_str
     const std::string average = mean_text(w.average);
     c.text(right + 10, base + 18, average, c.fitting_size(average, 17, l.width - right - 14), ink);
 
-    // The years axis.
+    // The years axis: a labelled tick every 10 years, or every 20, 50, 100,
+    // ... years for a record long enough that more would crowd the axis.
     c.stroke_rect(l.plot_x - 0.5, l.plot_y - 0.5, l.plot_w + 1, l.plot_h + 1, ink, 1);
-    for (int y = (first + 9) / 10 * 10; y <= last; y += 10) {
+    const int step = year_step(last - first + 1);
+    for (int y = (first + step - 1) / step * step; y <= last; y += step) {
         double x = year_x(y);
         c.line(x, bottom, x, bottom + 10, ink, 1.5);
         c.text(x, bottom + 16, std::to_string(y), 18, ink, align::middle, valign::top);

@@ -49,6 +49,11 @@ struct mean_axis {
 };
 mean_axis axis_of_means(double lowest, double highest);
 
+// The years between the labelled ticks of the years axis for a window of
+// `years` years: 10 (as for 1895 to 2025), or 20, 50, 100, ... so that
+// there are at most 15.
+int year_step(int years);
+
 // Draws the chart of `w` and writes it to `out`.
 void draw_window_chart(const window_ranks& w, image_format format, core::out_stream& out);
 

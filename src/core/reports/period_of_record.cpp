@@ -39,6 +39,8 @@ status_figures period_of_record_status(daily_series& series, const date& request
         // Each year's value: the days added from the last one down, the sum
         // divided by the count only when it is positive.
         w.nyears = e - (first_year - 1);
+        w.mean.resize(static_cast<std::size_t>(w.filled()));
+        w.year.resize(static_cast<std::size_t>(w.filled()));
         for (int y = first_year; y <= e; ++y) {
             window_sum s = sum_window(series, y, j, k, rule, day_order::descending);
             std::size_t at = static_cast<std::size_t>(y - first_year);
@@ -80,7 +82,7 @@ status_figures period_of_record_status(daily_series& series, const date& request
 
 void run_period_of_record(const date& requested, const output_names& names, day_rule rule) {
     line_reader input(STDIN_FILENO, "standard input");
-    daily_series series = read_daily_series(input, status_store_last_year);
+    daily_series series = read_daily_series(input);
     status_files files(names);
     files.write(period_of_record_status(series, requested, rule));
     files.commit();

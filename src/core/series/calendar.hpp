@@ -10,6 +10,9 @@ namespace core {
 
 // Every record starts in 1895: years before it are not stored or ranked.
 constexpr int first_year = 1895;
+// The last year a four-column year field holds: every record, requested
+// year and ranked year lies within first_year to last_record_year.
+constexpr int last_record_year = 9999;
 
 struct date {
     std::int32_t year = 0, month = 0, day = 0;
@@ -24,12 +27,17 @@ extern const std::string_view month;
 // The name of month m, 1 to 12.
 std::string_view month_name(int m);
 
-// Divisible by 4 and not 1900: the rule of the daily series.
-constexpr bool loader_leap_year(std::int64_t year) { return year % 4 == 0 && year != 1900; }
-// The Gregorian rule, used to turn a start day into a date.
+// The Gregorian rule (divisible by 4 and not by 100, or by 400), used to
+// turn a start day into a date.
 constexpr bool calendar_leap_year(std::int64_t year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
+// The rule of the daily series, by which records are filed under a day of
+// the year: now the Gregorian rule too. It was "divisible by 4 and not
+// 1900", which agrees with it from 1801 to 2099 and so for every record the
+// series held while they ended by 2020; from 2100 on (2100 is a common
+// year) only the Gregorian rule places the days right.
+constexpr bool loader_leap_year(std::int64_t year) { return calendar_leap_year(year); }
 
 // Day of year of a date by the loader rule; the day is not checked against
 // the month's length. The month must be 1 to 12; 64-bit so a day of any

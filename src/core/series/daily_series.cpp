@@ -1,5 +1,6 @@
 #include "core/series/daily_series.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -9,10 +10,26 @@
 
 namespace core {
 
-daily_series::daily_series(int last_year)
-    : last_year_(last_year),
-      tmax_(static_cast<std::size_t>(last_year - first_year + 1) * (day_slots + 1), missing),
-      tmin_(tmax_) {}
+void daily_series::hold_years_to(int year) {
+    // Room for twice the years held, so a record read year by year grows the
+    // tables a few times only, but never for more years than 1895 to 9999.
+    const std::size_t row = day_slots + 1;
+    const std::size_t most = static_cast<std::size_t>(last_record_year - (first_year - 1)) * row;
+    const std::size_t size = static_cast<std::size_t>(year - (first_year - 1)) * row;
+    if (size > tmax_.capacity()) {
+        const std::size_t room = std::max(size, std::min(2 * tmax_.capacity(), most));
+        tmax_.reserve(room);
+        tmin_.reserve(room);
+    }
+    tmax_.resize(size, missing);
+    tmin_.resize(size, missing);
+    years_ = year - (first_year - 1);
+}
+
+const float* daily_series::missing_row() {
+    static const std::vector<float> row(day_slots + 1, missing);
+    return row.data();
+}
 
 namespace {
 
@@ -22,7 +39,7 @@ namespace {
 
 }  // namespace
 
-daily_series read_daily_series(line_reader& input, int last_year) {
+daily_series read_daily_series(line_reader& input) {
     static const layout daily_record("(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)");
     // Every field of every line is checked by the field rules, as reading
     // the record would; a line in the usual shape of its fields (numbers
@@ -30,15 +47,12 @@ daily_series read_daily_series(line_reader& input, int last_year) {
     // fast check of the fixed-field reader.
     number_line_reader fields(daily_record);
     const std::size_t width = static_cast<std::size_t>(daily_record.read_width());
-    daily_series s(last_year);
+    daily_series s;
     std::string_view line;
     while (input.next(line, width)) {
         const std::array<std::int32_t, 3> head = fields.check(input, line);
         std::int32_t year = head[0], mon = head[1], day = head[2];
         if (year < first_year) continue;
-        if (year > last_year)
-            outside(input, 1, 4, "year " + std::to_string(year) + " is after " +
-                                      std::to_string(last_year) + ", the last year this program stores");
         if (mon < 1 || mon > 12) outside(input, 5, 7, "month " + std::to_string(mon) + " is not 1 to 12");
         std::int64_t d = day_of_year(year, mon, day);
         if (d < 1 || d > 366)

@@ -44,10 +44,12 @@ window_sum sum_window(const daily_series& s, int y, int j, int k, day_rule rule,
 }
 
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out) {
-    if (e > s.last_year() || j < 1 || k < 1 || j + k - 1 > day_slots)
+    if (e > last_record_year || j < 1 || k < 1 || j + k - 1 > day_slots)
         throw failure("internal: window (" + std::to_string(j) + ", " + std::to_string(k) + ") of year " +
                       std::to_string(e) + " lies outside the series");
     out.nyears = e - (first_year - 1);
+    out.mean.resize(static_cast<std::size_t>(out.filled()));
+    out.year.resize(static_cast<std::size_t>(out.filled()));
     for (int y = first_year; y <= e; ++y) {
         window_sum w = sum_window(s, y, j, k, rule_mean, day_order::ascending);
         out.mean[static_cast<std::size_t>(y - first_year)] = w.sum / static_cast<float>(w.count);

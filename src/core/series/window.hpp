@@ -3,14 +3,12 @@
 // figures a status report reads off the ranked list.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/series/daily_series.hpp"
 
 namespace core {
-
-constexpr int max_positions = 140;
 
 // The start day of the window of `k` days that ends on day of year `e`;
 // the fold is always 365 days.
@@ -27,11 +25,12 @@ constexpr int end_year(int j, int k, int r, int d) {
 }
 
 // A window's per-year values and, after `rank_window`, its ranked list:
-// position p (1 to nyears) at index p - 1.
+// position p (1 to nyears) at index p - 1, one for each year from 1895 to
+// the end year.
 struct ranked_window {
     int nyears = 0;  // end year - 1894; 0 or less when no year is ranked
-    std::array<float, max_positions> mean;
-    std::array<std::int32_t, max_positions> year;
+    std::vector<float> mean;
+    std::vector<std::int32_t> year;
     // Number of positions that hold a year.
     int filled() const { return nyears < 0 ? 0 : nyears; }
 };
@@ -58,8 +57,9 @@ struct window_sum {
 window_sum sum_window(const daily_series& s, int y, int j, int k, day_rule rule, day_order order);
 
 // The mean of the daily mean over window (j, k) for years 1895 to e, days
-// added from the first up; a year without a counted day gets 0/0, a NaN.
-// The list is in chronological order with the year tags.
+// added from the first up; a year without a counted day gets 0/0, a NaN
+// (as every year after the series' last one does). The list is in
+// chronological order with the year tags.
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out);
 
 // Sorts the positions by mean, ascending, carrying the years, exactly as an

@@ -1,5 +1,6 @@
 #include "core/table/ranks_all_table.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -16,8 +17,8 @@ namespace core {
 
 namespace {
 
-constexpr int header_length = 15;
-constexpr int field_width = 10;
+constexpr int header_length = table_head_columns;
+constexpr int field_width = table_field_columns;
 
 // "00" to "99", two characters each.
 struct two_digit_table {
@@ -53,18 +54,21 @@ struct small_field_heads {
 };
 constexpr small_field_heads small_heads;
 
-// The filler of every position of a line: "   -999.00" or "      -999".
+// The filler of every position of the widest line: "   -999.00" or
+// "      -999".
 struct filler_line {
-    char means[table_positions * field_width];
-    char years[table_positions * field_width];
+    std::string means, years;
     filler_line() {
-        for (int p = 0; p < table_positions; ++p) {
-            std::memcpy(means + p * field_width, "   -999.00", field_width);
-            std::memcpy(years + p * field_width, "      -999", field_width);
+        for (int p = 0; p < most_table_positions; ++p) {
+            means += "   -999.00";
+            years += "      -999";
         }
     }
 };
-const filler_line filler;
+const filler_line& filler() {
+    static const filler_line f;
+    return f;
+}
 
 void format_header(char* out, int j, int k, int nyears) {
     write_integer_field(out, 5, j);
@@ -72,9 +76,9 @@ void format_header(char* out, int j, int k, int nyears) {
     write_integer_field(out + 10, 5, nyears);
 }
 
-int positions_filled(int nyears) {
+int positions_filled(int nyears, int positions) {
     if (nyears < 0) return 0;
-    return nyears > table_positions ? table_positions : nyears;
+    return nyears > positions ? positions : nyears;
 }
 
 }  // namespace
@@ -131,16 +135,15 @@ namespace {
 
 bool format_f10_2(char* out, float value) { return f10_2(out, value); }
 
-int format_means_line(char* out, int j, int k, int nyears, const float* mean, int* first_unfit) {
+int format_means_line(char* out, int positions, int j, int k, int nyears, const float* mean, int* first_unfit) {
     format_header(out, j, k, nyears);
     char* f = out + header_length;
-    int n = positions_filled(nyears);
+    int n = positions_filled(nyears, positions);
     int unfit = 0;
     for (int p = 0; p < n; ++p) {
         if (!f10_2(f + p * field_width, mean[p]) && unfit++ == 0 && first_unfit) *first_unfit = p + 1;
     }
-    std::memcpy(f + n * field_width, filler.means + n * field_width,
-                static_cast<std::size_t>((table_positions - n) * field_width));
+    std::memcpy(f + n * field_width, filler().means.data(), static_cast<std::size_t>((positions - n) * field_width));
     return unfit;
 }
 
@@ -161,10 +164,10 @@ std::string unfit_means::warning() const {
            ")";
 }
 
-void format_years_line(char* out, int j, int k, int nyears, const std::int32_t* year) {
+void format_years_line(char* out, int positions, int j, int k, int nyears, const std::int32_t* year) {
     format_header(out, j, k, nyears);
     char* f = out + header_length;
-    int n = positions_filled(nyears);
+    int n = positions_filled(nyears, positions);
     for (int p = 0; p < n; ++p) {
         std::int32_t y = year[p];
         char* d = f + p * field_width;
@@ -176,34 +179,51 @@ void format_years_line(char* out, int j, int k, int nyears, const std::int32_t* 
             write_integer_field(d, field_width, y);
         }
     }
-    std::memcpy(f + n * field_width, filler.years + n * field_width,
-                static_cast<std::size_t>((table_positions - n) * field_width));
+    std::memcpy(f + n * field_width, filler().years.data(), static_cast<std::size_t>((positions - n) * field_width));
 }
 
-ranks_all_builder::ranks_all_builder(const daily_series& series)
-    : last_year_(series.last_date.year),
-      last_day_(series.last_day_of_year),
-      years_(series.last_date.year - (first_year - 1)) {
-    if (years_ > max_positions) years_ = max_positions;
-    if (years_ > series.last_year() - (first_year - 1)) years_ = series.last_year() - (first_year - 1);
-    if (years_ < 0) years_ = 0;
+days_by_slot::days_by_slot(const daily_series& series)
+    : last_year(series.last_date.year),
+      last_day(series.last_day_of_year),
+      years(series.last_date.year - (first_year - 1)),
+      positions(table_positions_for(series.last_date.year)) {
+    if (years < 0) years = 0;
     const std::size_t slots = 2 * table_days;  // a window reaches slot 729 at most
-    tmax_by_day_.assign(slots * static_cast<std::size_t>(years_), missing);
-    tmin_by_day_.assign(slots * static_cast<std::size_t>(years_), missing);
-    for (int y = 0; y < years_; ++y) {
+    const std::size_t n = static_cast<std::size_t>(years);
+    tmax.assign(slots * n, missing);
+    tmin.assign(slots * n, missing);
+    for (int y = 0; y < years; ++y) {
         const float* hi = series.tmax_row(first_year + y);
         const float* lo = series.tmin_row(first_year + y);
         for (std::size_t d = 1; d < slots; ++d) {
-            tmax_by_day_[d * static_cast<std::size_t>(years_) + static_cast<std::size_t>(y)] = hi[d];
-            tmin_by_day_[d * static_cast<std::size_t>(years_) + static_cast<std::size_t>(y)] = lo[d];
+            tmax[d * n + static_cast<std::size_t>(y)] = hi[d];
+            tmin[d * n + static_cast<std::size_t>(y)] = lo[d];
         }
     }
 }
 
+ranks_all_builder::ranks_all_builder(const daily_series& series)
+    : ranks_all_builder(std::make_shared<const days_by_slot>(series)) {}
+
+ranks_all_builder::ranks_all_builder(std::shared_ptr<const days_by_slot> days) : days_(std::move(days)) {
+    const std::size_t n = static_cast<std::size_t>(days_->years);
+    sum_.resize(n);
+    mean_.resize(n);
+    count_.resize(n);
+    stretch_.resize(n);
+    taken_ = std::make_unique<bool[]>(n);
+    order_.resize(n);
+    cell_mean_.resize(static_cast<std::size_t>(days_->positions));
+    cell_year_.resize(static_cast<std::size_t>(days_->positions));
+}
+
 namespace {
 
-constexpr int year_bits = 8;  // a year index, 0 to 139
-static_assert(max_positions <= 1 << year_bits, "year index must fit its bits");
+// A year index, 0 to 8104, in the low 16 bits, read back as one 16-bit
+// word; the stretch number (at most 8105) still fits above the mean.
+constexpr int year_bits = 16;
+static_assert(most_table_positions <= 1 << year_bits, "year index must fit its bits");
+static_assert(most_table_positions < 1 << (64 - 32 - year_bits), "stretch number must fit its bits");
 
 // A key that orders as (stretch, mean, year) does: the stretch in the high
 // bits, then the mean's bits mapped so that unsigned order is numeric order,
@@ -218,76 +238,85 @@ std::uint64_t rank_key(int stretch, float mean, int year) {
            (static_cast<std::uint64_t>(b) << year_bits) | static_cast<std::uint64_t>(year);
 }
 
-int key_year(std::uint64_t key) { return static_cast<int>(key & ((1u << year_bits) - 1)); }
+int key_year(std::uint64_t key) { return static_cast<std::uint16_t>(key); }
 
 }  // namespace
 
 void ranks_all_builder::rank(int n) {
-    // Stretch number of each year: how many NaN entries come before it.
+    // The tables through plain pointers, which the compiler keeps in
+    // registers.
+    const float* mean = mean_.data();
+    std::int32_t* stretch = stretch_.data();
+    bool* taken = taken_.get();
+    std::uint64_t* order = order_.data();
+    const int ordered = ordered_;
+
+    // Stretch number of each year: how many NaN entries come before it. A
+    // NaN entry is taken: it has no key.
     int nans = 0;
-    std::array<std::int32_t, max_positions> stretch;
     for (int y = 0; y < n; ++y) {
-        bool nan = std::isnan(mean_[static_cast<std::size_t>(y)]);
-        nan_[static_cast<std::size_t>(y)] = nan;
-        stretch[static_cast<std::size_t>(y)] = nans;
-        nans += nan;
+        bool is_nan = std::isnan(mean[y]);
+        taken[y] = is_nan;
+        stretch[y] = nans;
+        nans += is_nan;
     }
     // Keep the previous order of the years still in the list, with their
     // new keys, then add the years that have just got a mean, and sort.
     int kept = 0;
-    listed_.fill(false);
-    for (int i = 0; i < ordered_; ++i) {
-        int y = key_year(order_[static_cast<std::size_t>(i)]);
-        if (y < n && !nan_[static_cast<std::size_t>(y)]) {
-            order_[static_cast<std::size_t>(kept++)] =
-                rank_key(stretch[static_cast<std::size_t>(y)], mean_[static_cast<std::size_t>(y)], y);
-            listed_[static_cast<std::size_t>(y)] = true;
+    for (int i = 0; i < ordered; ++i) {
+        int y = key_year(order[i]);
+        if (y < n && !taken[y]) {
+            order[kept++] = rank_key(stretch[y], mean[y], y);
+            taken[y] = true;
         }
     }
     if (kept + nans < n)
         for (int y = 0; y < n; ++y)
-            if (!nan_[static_cast<std::size_t>(y)] && !listed_[static_cast<std::size_t>(y)])
-                order_[static_cast<std::size_t>(kept++)] =
-                    rank_key(stretch[static_cast<std::size_t>(y)], mean_[static_cast<std::size_t>(y)], y);
+            if (!taken[y]) order[kept++] = rank_key(stretch[y], mean[y], y);
     ordered_ = kept;
-    for (int i = 1; i < kept; ++i) {
-        std::uint64_t key = order_[static_cast<std::size_t>(i)];
-        int p = i;
-        while (p > 0 && order_[static_cast<std::size_t>(p - 1)] > key) {
-            order_[static_cast<std::size_t>(p)] = order_[static_cast<std::size_t>(p - 1)];
-            --p;
+    for (std::uint64_t* at = order + 1; at < order + kept; ++at) {
+        const std::uint64_t key = *at;
+        std::uint64_t* q = at;
+        while (q > order && q[-1] > key) {
+            *q = q[-1];
+            --q;
         }
-        order_[static_cast<std::size_t>(p)] = key;
+        *q = key;
     }
 
     // A NaN entry stays at its own position, with -999.0 for its mean; the
     // other positions take the sorted years in turn, stretch by stretch.
+    float* cell_mean = cell_mean_.data();
+    std::int32_t* cell_year = cell_year_.data();
     int next = 0;
     for (int p = 0; p < n; ++p) {
-        if (nan_[static_cast<std::size_t>(p)]) {
-            cell_mean_[static_cast<std::size_t>(p)] = missing;
-            cell_year_[static_cast<std::size_t>(p)] = first_year + p;
+        if (std::isnan(mean[p])) {
+            cell_mean[p] = missing;
+            cell_year[p] = first_year + p;
         } else {
-            int y = key_year(order_[static_cast<std::size_t>(next++)]);
-            cell_mean_[static_cast<std::size_t>(p)] = mean_[static_cast<std::size_t>(y)];
-            cell_year_[static_cast<std::size_t>(p)] = first_year + y;
+            int y = key_year(order[next++]);
+            cell_mean[p] = mean[y];
+            cell_year[p] = first_year + y;
         }
     }
 }
 
 void ranks_all_builder::format_start_day(int j, char* out) {
-    sum_.fill(0.0f);
-    count_.fill(0);
+    std::fill(sum_.begin(), sum_.end(), 0.0f);
+    std::fill(count_.begin(), count_.end(), 0);
     ordered_ = 0;
-    const int years = years_;
+    const days_by_slot& days = *days_;
+    const int years = days.years;
+    const int positions = days.positions;
+    const std::size_t line_length = static_cast<std::size_t>(table_line_length(positions));
     for (int k = 1; k <= table_days; ++k) {
         const std::size_t d = static_cast<std::size_t>(j + k - 1);
         // Day d joins every year's running sum, exactly as the direct sum of
         // window (j, k) would add it last. Written without a branch, so the
         // compiler may take several years in one vector instruction; each
         // year's sum still gets the same single-precision operations.
-        const float* hi = tmax_by_day_.data() + d * static_cast<std::size_t>(years);
-        const float* lo = tmin_by_day_.data() + d * static_cast<std::size_t>(years);
+        const float* hi = days.tmax.data() + d * static_cast<std::size_t>(years);
+        const float* lo = days.tmin.data() + d * static_cast<std::size_t>(years);
         float* sum = sum_.data();
         std::int32_t* count = count_.data();
         for (int y = 0; y < years; ++y) {
@@ -297,17 +326,17 @@ void ranks_all_builder::format_start_day(int j, char* out) {
             sum[y] = counted ? sum[y] + half : sum[y];
             count[y] += counted ? 1 : 0;
         }
-        const int e = end_year(j, k, last_year_, last_day_);
+        const int e = end_year(j, k, days.last_year, days.last_day);
         const int nyears = e - (first_year - 1);
-        const int n = positions_filled(nyears) < years ? positions_filled(nyears) : years;
+        const int n = positions_filled(nyears, positions) < years ? positions_filled(nyears, positions) : years;
         for (int y = 0; y < n; ++y)
             mean_[static_cast<std::size_t>(y)] =
                 sum_[static_cast<std::size_t>(y)] / static_cast<float>(count_[static_cast<std::size_t>(y)]);
         rank(n);
 
-        char* line = out + static_cast<std::size_t>(k - 1) * 2 * (table_line_length + 1);
+        char* line = out + static_cast<std::size_t>(k - 1) * 2 * (line_length + 1);
         int first = 0;
-        if (int unfit = format_means_line(line, j, k, nyears, cell_mean_.data(), &first)) {
+        if (int unfit = format_means_line(line, positions, j, k, nyears, cell_mean_.data(), &first)) {
             unfit_means here;
             here.count = unfit;
             here.start_day = j;
@@ -317,19 +346,26 @@ void ranks_all_builder::format_start_day(int j, char* out) {
             here.text.assign(line + header_length + (first - 1) * field_width, field_width);
             unfit_.add(here);
         }
-        line[table_line_length] = '\n';
-        format_years_line(line + table_line_length + 1, j, k, nyears, cell_year_.data());
-        line[2 * table_line_length + 1] = '\n';
+        line[line_length] = '\n';
+        format_years_line(line + line_length + 1, positions, j, k, nyears, cell_year_.data());
+        line[2 * line_length + 1] = '\n';
     }
 }
 
 unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads) {
-    // Each thread holds about 1.7 MB (its block and its copy of the series
-    // by day), and beyond a few threads the writes, which the kernel copies
-    // into the file one at a time, set the pace: eight keep the run within
-    // 20 MB on a machine of any size.
+    // Each thread holds a start day's block (about 1 MB for a table of 140
+    // positions), and beyond a few threads the writes, which the kernel
+    // copies into the file one at a time, set the pace: eight keep the run
+    // within 20 MB on a machine of any size. A table far wider (one for a
+    // record that reaches centuries ahead) takes fewer, so that the blocks
+    // stay within about 64 MB.
+    const auto days = std::make_shared<const days_by_slot>(series);
+    const std::size_t block_bytes = start_day_bytes(days->positions);
     constexpr int max_threads = 8;
+    constexpr std::size_t max_block_memory = std::size_t{64} << 20;
+    const int memory_threads = static_cast<int>(std::max<std::size_t>(1, max_block_memory / block_bytes));
     if (threads > max_threads) threads = max_threads;
+    if (threads > memory_threads) threads = memory_threads;
     std::atomic<int> next_day{1};
     std::atomic<bool> stop{false};
     std::mutex error_lock;
@@ -337,14 +373,14 @@ unfit_means write_ranks_all_table(const daily_series& series, replacement_file& 
     unfit_means unfit;
     auto work = [&] {
         try {
-            ranks_all_builder builder(series);
-            std::vector<char> block(start_day_bytes);
+            ranks_all_builder builder(days);
+            std::vector<char> block(block_bytes);
             while (!stop.load(std::memory_order_relaxed)) {
                 int j = next_day.fetch_add(1);
                 if (j > table_days) break;
                 builder.format_start_day(j, block.data());
                 file.write_at(std::string_view(block.data(), block.size()),
-                              static_cast<std::uint64_t>(j - 1) * start_day_bytes);
+                              static_cast<std::uint64_t>(j - 1) * block_bytes);
             }
             std::lock_guard<std::mutex> hold(error_lock);
             unfit.add(builder.unfit());

@@ -18,8 +18,8 @@
 //   and write each block at its own offset.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +39,14 @@ std::string ranks_all_name(std::string_view directory, std::string_view region);
 // False when they hold no number the table's readers take back: asterisks
 // (a mean too wide for the field), or a NaN or an infinity.
 bool format_f10_2(char* out, float value);
-// The 1,415 characters of a means line or a years line at `out`; `mean` and
-// `year` hold positions 1 to 140 at index 0 to 139. The means line gives
-// the number of its fields that hold no number, and the first such position
-// (from 1) at `first_unfit` when there is one.
-int format_means_line(char* out, int j, int k, int nyears, const float* mean, int* first_unfit = nullptr);
-void format_years_line(char* out, int j, int k, int nyears, const std::int32_t* year);
+// The `table_line_length(positions)` characters of a means line or a years
+// line at `out`; `mean` and `year` hold positions 1 to `nyears` (at most
+// `positions`) at index 0 on, and the positions after them get the filler.
+// The means line gives the number of its fields that hold no number, and
+// the first such position (from 1) at `first_unfit` when there is one.
+int format_means_line(char* out, int positions, int j, int k, int nyears, const float* mean,
+                      int* first_unfit = nullptr);
+void format_years_line(char* out, int positions, int j, int k, int nyears, const std::int32_t* year);
 
 // The means of a table whose fields hold no number (see format_f10_2), a
 // table that fulltable still writes but topten, rankmap and rankchart
@@ -60,15 +62,30 @@ struct unfit_means {
     std::string warning() const;
 };
 
+// The daily values a table sums, for the years 1895 to the last date's
+// year: TMAX and TMIN of day slot d for every year, year by year from index
+// d * years, so one day joins all the running sums in one sweep. Made once
+// and shared by the threads that build a table.
+struct days_by_slot {
+    explicit days_by_slot(const daily_series& series);
+    int last_year, last_day;
+    int years;  // years summed: 1895 to the last date's year
+    int positions;  // the table's positions: table_positions_for(last_year)
+    std::vector<float> tmax, tmin;
+};
+
 // Ranks the windows of the table on an extended series, with its last date
 // as the reference date of every window.
 class ranks_all_builder {
 public:
     explicit ranks_all_builder(const daily_series& series);
+    explicit ranks_all_builder(std::shared_ptr<const days_by_slot> days);
 
+    // The positions of every line of the table.
+    int positions() const { return days_->positions; }
     // Ranks windows (j, 1) to (j, 365) and formats their 730 lines, line
-    // feeds included, into the `start_day_bytes` bytes at `out`. Start days
-    // are independent of each other.
+    // feeds included, into the `start_day_bytes(positions())` bytes at
+    // `out`. Start days are independent of each other.
     void format_start_day(int j, char* out);
     // The means formatted so far that hold no number.
     const unfit_means& unfit() const { return unfit_; }
@@ -76,31 +93,30 @@ public:
 private:
     void rank(int n);
 
-    int last_year_, last_day_;
-    int years_;  // years summed: 1895 to the last date's year
-    // TMAX and TMIN of day slot d for every year summed, year by year from
-    // index d * years_, so one day joins all the running sums in one sweep.
-    std::vector<float> tmax_by_day_, tmin_by_day_;
-    std::array<float, max_positions> sum_{}, mean_{};
-    std::array<std::int32_t, max_positions> count_{};
-    std::array<bool, max_positions> nan_{}, listed_{};
+    std::shared_ptr<const days_by_slot> days_;
+    // By year index (0 for 1895): the running sums and counts, the means,
+    // the stretch numbers, and whether a year is a NaN entry or already in
+    // `order_`.
+    std::vector<float> sum_, mean_;
+    std::vector<std::int32_t> count_, stretch_;
+    std::unique_ptr<bool[]> taken_;
     // The keys of the non-NaN entries, in ranked order; the low bits of a
     // key hold its year index.
-    std::array<std::uint64_t, max_positions> order_{};
+    std::vector<std::uint64_t> order_;
     int ordered_ = 0;
-    // The cell of the current window, positions 1 to 140.
-    std::array<float, max_positions> cell_mean_{};
-    std::array<std::int32_t, max_positions> cell_year_{};
+    // The cell of the current window, positions 1 to nyears.
+    std::vector<float> cell_mean_;
+    std::vector<std::int32_t> cell_year_;
     unfit_means unfit_;
 };
 
 // Ranks every window of `series` and writes the whole table into `file`,
 // each start day's block at its own offset, with `threads` threads (at most
-// eight, and fewer when the system refuses to start more) that take start
-// days in turn. A
-// failed write in any thread fails the run with its message; no write
-// starts after it, and the other threads stop at their next start day.
-// Gives the means written that hold no number.
+// eight, fewer for a table so wide that their blocks would take more than
+// about 64 MB, and fewer when the system refuses to start more) that take
+// start days in turn. A failed write in any thread fails the run with its
+// message; no write starts after it, and the other threads stop at their
+// next start day. Gives the means written that hold no number.
 unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads);
 
 }  // namespace core

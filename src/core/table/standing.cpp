@@ -19,20 +19,16 @@ std::string cell_name(int j, int k) {
     return "start day " + std::to_string(j) + ", duration " + std::to_string(k);
 }
 
-void check_count(const line_reader& source, const table_line_cell& c) {
-    if (c.nyears > table_positions)
-        throw failure(source.where() + ": the cell of " + cell_name(c.start_day, c.duration) + " has a count of " +
-                      std::to_string(c.nyears) + " ranked years, above " + std::to_string(table_positions));
-}
-
-// The ranked positions of a years line, each a year the format can hold.
-void check_years(const line_reader& source, const table_line_cell& c, const std::int32_t* year) {
+// The ranked positions of a years line, each a year the table has room
+// for: 1895 and the years after it, one a position.
+void check_years(const line_reader& source, const table_line_cell& c, const std::int32_t* year, int positions) {
+    const int last = first_year - 1 + positions;
     for (int p = 1; p <= c.nyears; ++p) {
         std::int32_t y = year[p - 1];
-        if (y < first_table_year || y > last_table_year)
+        if (y < first_year || y > last)
             throw failure(source.where() + ": position " + std::to_string(p) + " of the cell of " +
                           cell_name(c.start_day, c.duration) + " holds the year " + std::to_string(y) + ", outside " +
-                          std::to_string(first_table_year) + " to " + std::to_string(last_table_year));
+                          std::to_string(first_year) + " to " + std::to_string(last));
     }
 }
 
@@ -80,16 +76,20 @@ struct grid_keeper : table_cell_visitor {
     rank_grid& grid;
     std::vector<bool> seen = std::vector<bool>(table_pairs, false);
     table_line_cell held;
-    float held_mean[table_positions] = {};
+    int positions = 0;
+    std::vector<float> held_mean;
 
     grid_keeper(const line_reader& s, rank_grid& g) : source(s), grid(g) {}
 
+    void start(int p) override {
+        positions = p;
+        held_mean.resize(static_cast<std::size_t>(p));
+    }
     bool wants(const table_line_cell&) override { return true; }
 
     void take_means(const table_line_cell& c, const float* mean) override {
-        check_count(source, c);
         held = c;
-        std::copy(mean, mean + table_positions, held_mean);
+        std::copy(mean, mean + positions, held_mean.begin());
     }
 
     void take_years(const table_line_cell& c, const std::int32_t* year) override {
@@ -98,13 +98,14 @@ struct grid_keeper : table_cell_visitor {
                           cell_name(c.start_day, c.duration) + " with a count of " + std::to_string(c.nyears) +
                           ", the means line before it the cell of " + cell_name(held.start_day, held.duration) +
                           " with a count of " + std::to_string(held.nyears));
-        check_years(source, c, year);
+        check_years(source, c, year, positions);
         std::size_t i = static_cast<std::size_t>((c.start_day - 1) * table_days + c.duration - 1);
         seen[i] = true;
         int n = std::max(c.nyears, 0);
         for (int p = 0; p < n; ++p) grid.last_year = std::max(grid.last_year, year[p]);
-        year_standing s = standing_in(held_mean, year, n, grid.year);
-        grid.cells[i] = s.ranked ? map_cell{static_cast<std::uint8_t>(s.cold_rank), static_cast<std::uint8_t>(s.count)}
+        year_standing s = standing_in(held_mean.data(), year, n, grid.year);
+        grid.cells[i] = s.ranked ? map_cell{static_cast<std::uint16_t>(s.cold_rank),
+                                            static_cast<std::uint16_t>(s.count)}
                                  : map_cell{};
     }
 };
@@ -115,24 +116,28 @@ struct window_keeper : table_cell_visitor {
     int start_day, duration;
     bool has_means = false, has_years = false;
     std::int32_t nyears = 0;
-    float mean[table_positions] = {};
-    std::int32_t year[table_positions] = {};
+    int positions = 0;
+    std::vector<float> mean;
+    std::vector<std::int32_t> year;
 
     window_keeper(const line_reader& s, int j, int k) : source(s), start_day(j), duration(k) {}
 
+    void start(int p) override {
+        positions = p;
+        mean.assign(static_cast<std::size_t>(p), missing);
+        year.assign(static_cast<std::size_t>(p), missing_integer);
+    }
     bool wants(const table_line_cell& c) override {
         return c.start_day == start_day && c.duration == duration;
     }
     void take_means(const table_line_cell& c, const float* m) override {
-        check_count(source, c);
-        std::copy(m, m + table_positions, mean);
+        std::copy(m, m + positions, mean.begin());
         nyears = c.nyears;
         has_means = true;
     }
     void take_years(const table_line_cell& c, const std::int32_t* y) override {
-        check_count(source, c);
-        check_years(source, c, y);
-        std::copy(y, y + table_positions, year);
+        check_years(source, c, y, positions);
+        std::copy(y, y + positions, year.begin());
         nyears = c.nyears;
         has_years = true;
     }
@@ -178,9 +183,9 @@ window_ranks read_window_ranks(line_reader& source, int start_day, int duration,
         w.years.push_back(keeper.year[p]);
         w.means.push_back(keeper.mean[p]);
     }
-    w.standing = standing_in(keeper.mean, keeper.year, n, year);
+    w.standing = standing_in(keeper.mean.data(), keeper.year.data(), n, year);
     if (!w.standing.ranked) {
-        bool listed = std::find(keeper.year, keeper.year + n, year) != keeper.year + n;
+        bool listed = std::find(keeper.year.begin(), keeper.year.begin() + n, year) != keeper.year.begin() + n;
         if (listed)
             throw failure(source.name() + ": year " + std::to_string(year) + " has no mean in " + window +
                           " (no day of it was counted)");

@@ -29,7 +29,7 @@ struct year_standing {
 };
 
 // Where `wanted` stands among positions 1 to `nyears` of a cell (`mean` and
-// `year` at index 0 to nyears - 1; `nyears` at most 140, below 1 for none).
+// `year` at index 0 to nyears - 1; `nyears` below 1 for none).
 year_standing standing_in(const float* mean, const std::int32_t* year, int nyears, int wanted);
 
 // The percentile of the year's standing, as the status reports give it but
@@ -41,10 +41,11 @@ double percentile(const year_standing& s);
 bool warmest_of_all(const year_standing& s);
 bool coldest_of_all(const year_standing& s);
 
-// One window's standing of the map's year, two bytes a window.
+// One window's standing of the map's year, four bytes a window (a table
+// ranks at most 8105 years).
 struct map_cell {
-    std::uint8_t cold_rank = 0;  // 0: the year is not ranked in this window
-    std::uint8_t count = 0;
+    std::uint16_t cold_rank = 0;  // 0: the year is not ranked in this window
+    std::uint16_t count = 0;
 };
 
 // The map's year in every window of a table.
@@ -65,9 +66,11 @@ year_standing standing_of(const map_cell& c);
 // Reads a whole table (every field checked, as for topten) and keeps where
 // `year` stands in every window. Each years line must follow the means line
 // of its own cell, as in every table fulltable writes, and every window must
-// be there. Failures name the line: a pair whose two lines name different
-// cells or counts; a count above 140; a ranked position holding a year
-// outside 1895 to 2034; a window missing; `year` ranked in no window.
+// be there. Failures: those of reading the table (core/table/table_reader.hpp),
+// and, naming the line, a pair whose two lines name different cells or
+// counts; a ranked position holding a year outside 1895 to the last the
+// table has room for (1894 + its positions); a window missing; `year`
+// ranked in no window.
 rank_grid read_rank_grid(line_reader& source, int year);
 
 // One window of a table: its years with a mean, in year order, and where
@@ -84,9 +87,10 @@ struct window_ranks {
 
 // Reads a whole table (every field checked) and keeps the window of
 // `start_day` and `duration`, each line placed by its own fields as topten
-// places them. Failures: the window's means line or years line missing, its
-// count above 140, a ranked position holding a year outside 1895 to 2034,
-// `year` not among its ranked years or without a mean in it.
+// places them. Failures: those of reading the table, the window's means
+// line or years line missing, a ranked position holding a year outside 1895
+// to the last the table has room for, `year` not among its ranked years or
+// without a mean in it.
 window_ranks read_window_ranks(line_reader& source, int start_day, int duration, int year);
 
 }  // namespace core
