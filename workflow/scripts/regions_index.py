@@ -132,7 +132,7 @@ def region_row(code, name, series, status, page, logdir):
         newer_or_same(status, series) and newer_or_same(page, series)
     if not built:
         message = last_message(logdir)
-        row["failed"] = f"failed: {message}" if message else "not built"
+        row["failed"] = ("failed", message) if message else ("not built", "")
         return row
     try:
         ranks = read_status(status)
@@ -142,7 +142,7 @@ def region_row(code, name, series, status, page, logdir):
         row["ranks"] = ranks
         row["headline"] = read_headline(page)
     except (OSError, UnicodeError, Failure) as error:
-        row["failed"] = f"failed: {error}"
+        row["failed"] = ("failed", str(error))
     row["page"] = page
     row["status"] = status
     return row
@@ -159,9 +159,12 @@ th, td { text-align: left; vertical-align: top; padding: 0.35rem 0.6rem; border-
 thead th { border-bottom: 2px solid #444; white-space: nowrap; }
 thead button { font: inherit; font-weight: bold; background: none; border: 0; padding: 0;
                cursor: pointer; text-decoration: underline dotted; }
+th[aria-sort="ascending"] button::after { content: " \\25B2"; }
+th[aria-sort="descending"] button::after { content: " \\25BC"; }
 td.num { white-space: nowrap; }
 tr.failed th, tr.failed td { background: #fde8e8; }
-tr.failed td.state { font-weight: bold; color: #8b0000; }
+tr.failed td.state { color: #8b0000; }
+td.state code { white-space: pre-wrap; word-break: break-all; }
 @media print { thead button { text-decoration: none; } }
 """
 
@@ -222,10 +225,13 @@ def page_html(rows, out_dir):
     for row in rows:
         code = e(row["code"])
         if row["failed"]:
-            out.append(f'<tr id="region-{code}" class="failed" data-code="{code}" data-state="failed">'
+            state, message = row["failed"]
+            out.append(f'<tr id="region-{code}" class="failed" data-code="{code}" '
+                       f'data-state="{state.replace(" ", "-")}">'
                        f'<th scope="row">{e(row["name"])}</th>'
                        '<td></td><td></td><td data-sort=""></td><td data-sort=""></td>'
-                       f'<td class="state">{e(row["failed"])}</td></tr>')
+                       f'<td class="state"><strong>{state}</strong>'
+                       + (f': <code>{e(message)}</code>' if message else "") + "</td></tr>")
             continue
         ranks = row["ranks"]
         link = os.path.relpath(row["page"], out_dir)
