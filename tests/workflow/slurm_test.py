@@ -32,9 +32,10 @@ class SlurmRun(unittest.TestCase):
                 cluster_run.write_config(regions)
                 cluster_run.snakemake("--profile", os.path.join(support.SOURCE_DIR, "workflow", "slurm"),
                                       env=cluster.env, check=True)
-            # Every job but the local index went through sbatch, one log each.
+            # The profile groups each region's jobs into one Slurm job, which
+            # leaves one log; the index is a local job.
             jobs = glob.glob(os.path.join(cluster_run.path, ".snakemake", "log", "slurm-*.log"))
-            self.assertEqual(len(jobs), 2 * len(regions))
+            self.assertEqual(len(jobs), len(regions))
 
             local.write_config(regions)
             local.snakemake("-j", "2", check=True)
