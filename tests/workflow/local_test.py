@@ -123,6 +123,32 @@ class FiveStates(unittest.TestCase):
             browser.quit()
 
 
+class RegionOptions(unittest.TestCase):
+    def test_a_regions_options_reach_its_programs_and_a_change_rebuilds_it_alone(self):
+        work = Workdir("workflow-options-")
+        try:
+            files = [os.path.join(support.SOURCE_DIR, "data", "ny_hcn", s + ".dly.gz")
+                     for s in ("USC00300023", "USC00300085", "USC00300093", "USC00300183")]
+            folder = work.copy_stations("ST", files)
+            plain = {"code": "PLAIN", "name": "Plain", "stations": folder}
+            based = {"code": "BASED", "name": "Based", "stations": folder,
+                     "regionseries": ["--base", "1961-1990", "--min-stations", "2"]}
+            work.write_config([plain, based], regionseries=["--min-stations", "4"])
+            work.snakemake("-j", "2", check=True)
+            for code, words in (("PLAIN", ["--min-stations", "4"]), ("BASED", based["regionseries"])):
+                with self.subTest(region=code):
+                    by_hand = subprocess.run([program("regionseries"), *words, *sorted(files)],
+                                             capture_output=True, check=True).stdout
+                    with open(work.region_file(code, "series.daily"), "rb") as f:
+                        self.assertEqual(f.read(), by_hand)
+            work.write_config([plain, {**based, "regionseries": ["--base", "1971-2000"]}],
+                              regionseries=["--min-stations", "4"])
+            self.assertEqual(work.planned_jobs(),
+                             [("all", None), ("index", None), ("series", "BASED"), ("status", "BASED")])
+        finally:
+            work.remove()
+
+
 class Browser:
     @staticmethod
     def start(test, javascript=True, width=1280):
