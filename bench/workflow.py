@@ -6,14 +6,18 @@ that notes its CPU time), what Snakemake itself spends, and the cost of a
 run with nothing to do and of one with a single station file touched. With
 --slurm, the same whole run again through the profile in workflow/slurm/ on
 a single-node Slurm that it starts (as the workflow's test does), as root.
+With --stations N, also a run of N regions of one station each (the station
+files of the five states in turn, --min-stations 1), and a dry run of
+10 x N such regions, to show what grows with the number of regions.
 
-    bench/workflow.py [--build DIR] [--runs N] [--slurm]
+    bench/workflow.py [--build DIR] [--runs N] [--slurm] [--stations N]
 
 Prints the machine's load average before and after: the figures are only
 as quiet as the machine was.
 """
 
 import argparse
+import glob
 import os
 import re
 import resource
@@ -68,7 +72,7 @@ class Bench:
         self.config = config
         self.regions = config["regions"]
 
-    def snakemake(self, workdir, *words, env=None):
+    def snakemake(self, workdir, *words, env=None, check=True):
         """Runs Snakemake with its outputs in WORKDIR/out; returns its wall
         and CPU seconds (with every child's)."""
         os.makedirs(workdir, exist_ok=True)
@@ -77,7 +81,7 @@ class Bench:
             yaml.safe_dump({**self.config, "out": os.path.join(workdir, "out")}, f)
         cpu, start = cpu_of_children(), time.monotonic()
         subprocess.run(["snakemake", "-s", os.path.join(SOURCE, "workflow", "Snakefile"), "--directory", workdir,
-                        "--configfile", config, "--quiet", *words], check=True, env=env,
+                        "--configfile", config, "--quiet", *words], check=check, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return time.monotonic() - start, cpu_of_children() - cpu
 
@@ -95,11 +99,34 @@ def station_count(region):
     return sum(1 for f in os.listdir(region["stations"]) if re.search(r"\.(dly|csv)(\.gz)?$", f))
 
 
+def single_stations(bench, count):
+    files = sorted(f for region in bench.regions for f in glob.glob(os.path.join(region["stations"], "*.dly*")))
+    regions = [{"code": f"S{n:05d}", "name": f"Station {os.path.basename(files[n % len(files)])[:11]}",
+                "stations": [files[n % len(files)]]} for n in range(10 * count)]
+    bench.config.update(regionseries=["--min-stations", "1"])
+    bench.regions = regions[:count]
+    bench.config["regions"] = bench.regions
+    wall, cpu = bench.snakemake(os.path.join(bench.folder, "stations"), "-j", "2", "--keep-going", check=False)
+    programs = bench.programs()
+    with open(os.path.join(bench.folder, "stations", "out", "index.html")) as f:
+        failed = f.read().count('data-state="failed"')
+    program_cpu = sum(r[1] for r in programs)
+    print(f"{count} single-station regions ({failed} failed: a station without a normal), -j 2: wall {wall:.1f} s, CPU {cpu:.1f} s, of which the programs "
+          f"{program_cpu:.1f} s; per region: CPU {cpu / count:.3f} s, " + ", ".join(
+              f"{p} {sum(r[1] for r in programs if r[0] == p) / count:.3f} s" for p in PROGRAMS))
+    for n in (count, 10 * count):
+        bench.regions = regions[:n]
+        bench.config["regions"] = bench.regions
+        wall, cpu = bench.snakemake(os.path.join(bench.folder, f"dag{n}"), "--dry-run")
+        print(f"dry run of {n} single-station regions ({3 * n + 2} jobs): wall {wall:.1f} s, CPU {cpu:.1f} s")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--slurm", action="store_true")
+    parser.add_argument("--stations", type=int, default=0)
     args = parser.parse_args()
     bench = Bench(args.build)
     print(f"machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.2f} at the start")
@@ -144,10 +171,15 @@ def main():
                 wall, _ = bench.snakemake(os.path.join(bench.folder, "slurm"), "--profile",
                                           os.path.join(SOURCE, "workflow", "slurm"), env=cluster.env)
             jobs = bench.programs()
-            print(f"whole run on a single-node Slurm (2 cores): wall {wall:.2f} s, {len(jobs)} Slurm jobs, "
-                  f"the programs' CPU {sum(r[1] for r in jobs):.2f} s")
+            submitted = glob.glob(os.path.join(bench.folder, "slurm", ".snakemake", "log", "slurm-*.log"))
+            print(f"whole run on a single-node Slurm (2 cores): wall {wall:.2f} s, {len(jobs)} program jobs in "
+                  f"{len(submitted)} Slurm jobs, the programs' CPU {sum(r[1] for r in jobs):.2f} s"
+                  + (" (CI=true: Snakemake looks at its cluster jobs every second, not every 10)"
+                     if os.environ.get("CI") == "true" else ""))
         except Unavailable as reason:
             print(f"no Slurm run: {reason}")
+    if args.stations:
+        single_stations(bench, args.stations)
     print(f"load average {os.getloadavg()[0]:.2f} at the end")
     shutil.rmtree(bench.folder, ignore_errors=True)
 
