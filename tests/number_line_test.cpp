@@ -117,7 +117,8 @@ TEST(FastFieldCheck, AgreesWithTheGeneralRulesForEveryByteScan) {
     const char* layouts[] = {"(3i5,140f10.2)", "(3i5,140i10)", "(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)"};
     const char changes[] = " -+./0123456789:eEdDx\t";  // with the neighbours of the digits
     std::vector<core::byte_scan> scans;
-    for (core::byte_scan s : {core::byte_scan::portable, core::byte_scan::sse2, core::byte_scan::avx2})
+    for (core::byte_scan s : {core::byte_scan::portable, core::byte_scan::sse2, core::byte_scan::avx2,
+                             core::byte_scan::avx512})
         if (static_cast<int>(s) <= static_cast<int>(core::widest_byte_scan())) scans.push_back(s);
     for (core::byte_scan scan : scans) {
         core::use_byte_scan(scan);

@@ -105,8 +105,41 @@ __attribute__((target("avx2"))) inline byte_classes classify64_avx2(const char* 
 }
 #endif
 
+#if defined(WINDOW_RANKS_AVX2)
+// The same in one 64-byte step, for processors with AVX-512BW, whose
+// comparisons give the bit rows directly.
+__attribute__((target("avx512bw"))) inline byte_classes classify64_avx512(const char* p) {
+    const __m512i x = _mm512_loadu_si512(p);
+    byte_classes c;
+    c.blank = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(' '));
+    c.minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
+    c.point = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('.'));
+    c.digit = _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+    return c;
+}
+#endif
+
 void set_bit(std::vector<field_shape_word>& rows, std::uint64_t field_shape_word::*row, std::size_t column0) {
     rows[column0 / 64].*row |= std::uint64_t{1} << (column0 % 64);
+}
+void clear_bit(std::vector<field_shape_word>& rows, std::uint64_t field_shape_word::*row, std::size_t column0) {
+    rows[column0 / 64].*row &= ~(std::uint64_t{1} << (column0 % 64));
+}
+
+// A field that ends before column 16 is read from the line's first 16
+// bytes instead: the lanes before the line take nothing, as blanks would.
+field_gathering gathering_of(const field& f) {
+    field_gathering g;
+    const int end = f.column - 1 + f.width;
+    const int shift = end < 16 ? 16 - end : 0;
+    g.from = end - 16 + shift;
+    g.decimals = f.kind == field_kind::real ? f.decimals : -1;
+    std::memset(g.lanes, 0x80, sizeof g.lanes);
+    const int point = g.decimals >= 0 ? 15 - g.decimals : -1;
+    int lane = 15;
+    for (int b = 15; b >= 16 - f.width && b >= shift; --b)
+        if (b != point) g.lanes[lane--] = static_cast<unsigned char>(b - shift);
+    return g;
 }
 
 }  // namespace
@@ -156,6 +189,7 @@ bool fast_real_field(std::string_view text, int decimals, float& value) {
 number_line_reader::number_line_reader(const layout& format)
     : format_(format), width_(static_cast<std::size_t>(format.read_width())) {
     rows_.assign((width_ + 63) / 64, field_shape_word{});
+    for (field_shape_word& r : rows_) r.outside = ~std::uint64_t{0};
     const auto& fields = format.fields();
     if (fields.size() < 3) throw failure("internal: table layout " + format.text());
     for (std::size_t n = 0; n < fields.size(); ++n) {
@@ -165,83 +199,95 @@ number_line_reader::number_line_reader(const layout& format)
         if (n < 3 && f.kind != field_kind::integer) throw failure("internal: table layout " + format.text());
         std::size_t first = static_cast<std::size_t>(f.column - 1);
         std::size_t last = first + static_cast<std::size_t>(f.width) - 1;
-        for (std::size_t c = first; c <= last; ++c) set_bit(rows_, &field_shape_word::all, c);
+        for (std::size_t c = first; c <= last; ++c) clear_bit(rows_, &field_shape_word::outside, c);
         set_bit(rows_, &field_shape_word::start, first);
         if (f.kind == field_kind::integer) {
             // blanks, a sign, at most nine digits, the last column a digit
-            for (std::size_t c = first; c <= last; ++c) set_bit(rows_, &field_shape_word::head, c);
+            for (std::size_t c = first; c < last; ++c)
+                set_bit(rows_, c + 9 <= last ? &field_shape_word::sign : &field_shape_word::head, c);
             set_bit(rows_, &field_shape_word::digit, last);
-            for (std::size_t c = first; c + 9 <= last; ++c) set_bit(rows_, &field_shape_word::no_digit, c);
         } else {
             std::size_t d = static_cast<std::size_t>(f.decimals);
             if (f.decimals > 8 || static_cast<std::size_t>(f.width) < d + 2) {
                 usable_ = false;
                 continue;
             }
+            // blanks, a sign, digits, the point and the decimals, at most
+            // fifteen digits in all
             std::size_t pt = last - d;
-            for (std::size_t c = first; c < pt; ++c) set_bit(rows_, &field_shape_word::head, c);
+            for (std::size_t c = first; c + 1 < pt; ++c)
+                set_bit(rows_, c + 15 < last ? &field_shape_word::sign : &field_shape_word::head, c);
             set_bit(rows_, &field_shape_word::point, pt);
             for (std::size_t c = pt - 1; c <= last; ++c)
                 if (c != pt) set_bit(rows_, &field_shape_word::digit, c);
-            // at most fifteen digits in all
-            for (std::size_t c = first; c + 15 < last; ++c) set_bit(rows_, &field_shape_word::no_digit, c);
         }
+        // The characters of a wider field do not all fit the 16 lanes, and
+        // a line shorter than 16 bytes cannot be read 16 bytes at a time.
+        if (f.width > 16 || width_ < 16) gatherable_ = false;
+        parse_.push_back(gathering_of(f));
     }
 }
 
 namespace {
 
 // The shape rules for one word of 64 columns, given its byte classes; see
-// number_line_reader's bit rows. Returns the columns that break them.
+// field_shape_word. Returns the columns that break them.
 inline __attribute__((always_inline)) std::uint64_t bad_columns(const field_shape_word& r, const byte_classes& c,
                                                                 std::uint64_t& carry) {
-    std::uint64_t all = r.all;
     std::uint64_t after_blank = (c.blank << 1) | carry;
     carry = c.blank >> 63;
-    std::uint64_t bad = 0;
-    // every column a blank, a minus sign, a digit or a point
-    bad |= all & ~(c.blank | c.minus | c.digit | c.point);
-    // points exactly where real fields have them
-    bad |= (c.point & all) ^ r.point;
-    // the digits a field must have, none where it must not
-    bad |= r.digit & ~c.digit;
-    bad |= r.no_digit & c.digit;
-    // blanks and a sign only in the integer part, each at the start of the
-    // field or after a blank: so blanks come first, then a sign, then
-    // digits to the point or the field's end
-    std::uint64_t bm = (c.blank | c.minus) & all;
-    bad |= bm & ~r.head;
-    bad |= bm & ~r.start & ~after_blank;
-    return bad;
+    const std::uint64_t bm = c.blank | c.minus;
+    // each column holds what its place in its field allows
+    const std::uint64_t ok = (r.digit & c.digit) | (r.point & c.point) | (r.head & (bm | c.digit)) | (r.sign & bm) |
+                             r.outside;
+    // blanks and a sign each at the start of the field or after a blank: so
+    // blanks come first, then a sign, then digits to the point or the end
+    return ~ok | (bm & ~r.start & ~after_blank & ~r.outside);
 }
 
-// Every word of the line but the last is classified where it lies; the last,
-// shorter one from `tail`, a copy padded with blanks.
+// Every word of the line but the last is classified where it lies; the
+// last, shorter one from the 64 bytes at `last` that end with the line, its
+// classes moved down by `drop` columns so the columns past the line have
+// none (or, for a line shorter than a word, from a copy padded with blanks).
 #define SHAPE_CHECK_WORDS(classify)                                              \
     std::uint64_t bad = 0, carry = 0;                                            \
     for (std::size_t w = 0; w + 1 < words; ++w)                                  \
         bad |= bad_columns(rows[w], classify(line + 64 * w), carry);             \
-    bad |= bad_columns(rows[words - 1], classify(tail), carry);                  \
+    byte_classes c = classify(last);                                             \
+    c.blank >>= drop;                                                            \
+    c.minus >>= drop;                                                            \
+    c.digit >>= drop;                                                            \
+    c.point >>= drop;                                                            \
+    bad |= bad_columns(rows[words - 1], c, carry);                               \
     return bad == 0
 
-bool shape_ok_portable(const field_shape_word* rows, std::size_t words, const char* line, const char* tail) {
+bool shape_ok_portable(const field_shape_word* rows, std::size_t words, const char* line, const char* last,
+                       unsigned drop) {
     SHAPE_CHECK_WORDS(classify64_portable);
 }
 #if defined(__SSE2__)
-bool shape_ok_sse2(const field_shape_word* rows, std::size_t words, const char* line, const char* tail) {
+bool shape_ok_sse2(const field_shape_word* rows, std::size_t words, const char* line, const char* last,
+                       unsigned drop) {
     SHAPE_CHECK_WORDS(classify64_sse2);
 }
 #endif
 #if defined(WINDOW_RANKS_AVX2)
 __attribute__((target("avx2"))) bool shape_ok_avx2(const field_shape_word* rows, std::size_t words, const char* line,
-                                                  const char* tail) {
+                                                  const char* last, unsigned drop) {
     SHAPE_CHECK_WORDS(classify64_avx2);
+}
+#endif
+#if defined(WINDOW_RANKS_AVX2)
+__attribute__((target("avx512bw"))) bool shape_ok_avx512(const field_shape_word* rows, std::size_t words,
+                                                        const char* line, const char* last, unsigned drop) {
+    SHAPE_CHECK_WORDS(classify64_avx512);
 }
 #endif
 #undef SHAPE_CHECK_WORDS
 
 byte_scan widest() {
 #if defined(WINDOW_RANKS_AVX2)
+    if (__builtin_cpu_supports("avx512bw")) return byte_scan::avx512;
     if (__builtin_cpu_supports("avx2")) return byte_scan::avx2;
 #endif
 #if defined(__SSE2__)
@@ -267,27 +313,117 @@ void use_byte_scan(byte_scan scan) {
 bool number_line_reader::line_has_usual_shape(std::string_view line) const {
     const std::size_t words = rows_.size();
     if (!usable_ || line.size() != width_ || words == 0) return false;
-    // The last word, padded with blanks so the classification never reads
-    // past the line.
+    // The last word: the 64 bytes that end with the line, or a copy padded
+    // with blanks when the line is shorter, so the classification never
+    // reads past the line.
     alignas(64) char tail[64];
-    std::size_t last = (words - 1) * 64;
-    std::memset(tail, ' ', sizeof tail);
-    std::memcpy(tail, line.data() + last, width_ - last);
+    const char* last = line.data() + width_ - 64;
+    unsigned drop = static_cast<unsigned>(64 * words - width_);
+    if (width_ < 64) {
+        std::memset(tail, ' ', sizeof tail);
+        std::memcpy(tail, line.data(), width_);
+        last = tail;
+        drop = 0;
+    }
     switch (scan_in_use()) {
 #if defined(WINDOW_RANKS_AVX2)
+    case byte_scan::avx512:
+        return shape_ok_avx512(rows_.data(), words, line.data(), last, drop);
     case byte_scan::avx2:
-        return shape_ok_avx2(rows_.data(), words, line.data(), tail);
+        return shape_ok_avx2(rows_.data(), words, line.data(), last, drop);
 #endif
 #if defined(__SSE2__)
     case byte_scan::sse2:
-        return shape_ok_sse2(rows_.data(), words, line.data(), tail);
+        return shape_ok_sse2(rows_.data(), words, line.data(), last, drop);
 #endif
     default:
-        return shape_ok_portable(rows_.data(), words, line.data(), tail);
+        return shape_ok_portable(rows_.data(), words, line.data(), last, drop);
     }
 }
 
 namespace {
+
+#if defined(WINDOW_RANKS_AVX2)
+// The digits of two fields in the usual shape as two numbers, one field in
+// each half of an AVX2 register, and where their minus signs are: each
+// field's characters gathered right-aligned without the point; blanks, the
+// sign and the empty lanes count as 0 after the saturating subtraction of
+// '0'; then pairs, fours and eights of digits are summed with their powers
+// of ten, and the two eights of a field joined. A usual field has at most
+// 15 digits, well within them.
+struct two_fields {
+    std::uint64_t a, b;
+    bool negative_a, negative_b;
+};
+
+__attribute__((target("avx2"))) inline two_fields gather_two(const char* line, const field_gathering& a,
+                                                            const field_gathering& b) {
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + a.from))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + b.from)), 1);
+    const __m256i lanes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.lanes))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.lanes)), 1);
+    const __m256i x = _mm256_shuffle_epi8(bytes, lanes);
+    const unsigned minus = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'))));
+    const __m256i d = _mm256_subs_epu8(x, _mm256_set1_epi8('0'));
+    const __m256i two = _mm256_maddubs_epi16(d, _mm256_set1_epi16(0x010a));  // 10, 1 in each pair
+    const __m256i four = _mm256_madd_epi16(two, _mm256_set1_epi32(0x00010064));  // 100, 1
+    const __m256i eight = _mm256_madd_epi16(_mm256_packus_epi32(four, four), _mm256_set1_epi32(0x00012710));  // 10000, 1
+    // the first eight digits times 10^8, plus the last eight
+    const __m256i v = _mm256_add_epi64(_mm256_mul_epu32(eight, _mm256_set1_epi64x(100000000)), _mm256_srli_epi64(eight, 32));
+    return {static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)),
+            (minus & 0xffffu) != 0, (minus >> 16) != 0};
+}
+
+// The value of a real field of `decimals` decimals from its digits, as
+// fast_real_field converts them: below 2^24 both the digits and 10^decimals
+// are exact in single precision, and one division gives the correctly
+// rounded quotient; above, the double route.
+inline float real_from_digits(std::uint64_t v, int decimals, bool negative) {
+    static const float pow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
+    float f = v < (std::uint64_t{1} << 24) ? static_cast<float>(static_cast<std::int32_t>(v)) / pow10f[decimals]
+                                           : static_cast<float>(static_cast<double>(v) / pow10[decimals]);
+    return negative ? -f : f;
+}
+
+inline std::int32_t integer_from_digits(std::uint64_t v, bool negative) {
+    std::int32_t i = static_cast<std::int32_t>(v);
+    return negative ? -i : i;
+}
+
+// Fields `first` to `last` - 1 of a line in the usual shape, two at a time.
+__attribute__((target("avx2"))) void gather_reals(const std::vector<field_gathering>& g, std::size_t first,
+                                                  std::size_t last, const char* line, float* out) {
+    std::size_t n = first;
+    for (; n + 1 < last; n += 2) {
+        two_fields t = gather_two(line, g[n], g[n + 1]);
+        out[n - first] = real_from_digits(t.a, g[n].decimals, t.negative_a);
+        out[n + 1 - first] = real_from_digits(t.b, g[n + 1].decimals, t.negative_b);
+    }
+    if (n < last) {
+        two_fields t = gather_two(line, g[n], g[n]);
+        out[n - first] = real_from_digits(t.a, g[n].decimals, t.negative_a);
+    }
+}
+
+__attribute__((target("avx2"))) void gather_integers(const std::vector<field_gathering>& g, std::size_t first,
+                                                     std::size_t last, const char* line, std::int32_t* out) {
+    std::size_t n = first;
+    for (; n + 1 < last; n += 2) {
+        two_fields t = gather_two(line, g[n], g[n + 1]);
+        out[n - first] = integer_from_digits(t.a, t.negative_a);
+        out[n + 1 - first] = integer_from_digits(t.b, t.negative_b);
+    }
+    if (n < last) {
+        two_fields t = gather_two(line, g[n], g[n]);
+        out[n - first] = integer_from_digits(t.a, t.negative_a);
+    }
+}
+
+// Whether the values of a line in the usual shape are gathered: with AVX2.
+bool gathering_available() { return static_cast<int>(scan_in_use()) >= static_cast<int>(byte_scan::avx2); }
+#endif
 
 // One field by the usual shape when it has it, else by the general rules
 // (a field beyond the end of a short line reads as blanks, zero).
@@ -310,9 +446,19 @@ float real_of(const line_reader& source, std::string_view line, const field& f) 
 std::array<std::int32_t, 3> number_line_reader::check(const line_reader& source, std::string_view line) {
     const auto& fields = format_.fields();
     std::array<std::int32_t, 3> head{};
-    bool usual = line_has_usual_shape(line);
+    usual_line_ = nullptr;
+    if (line_has_usual_shape(line)) {
+#if defined(WINDOW_RANKS_AVX2)
+        if (gatherable_ && gathering_available()) {
+            usual_line_ = line.data();
+            gather_integers(parse_, 0, 3, line.data(), head.data());
+            return head;
+        }
+#endif
+        for (std::size_t n = 0; n < 3; ++n) head[n] = integer_of(source, line, fields[n]);
+        return head;
+    }
     for (std::size_t n = 0; n < 3; ++n) head[n] = integer_of(source, line, fields[n]);
-    if (usual) return head;
     for (std::size_t n = 3; n < fields.size(); ++n) {
         if (fields[n].kind == field_kind::integer)
             integer_of(source, line, fields[n]);
@@ -324,15 +470,34 @@ std::array<std::int32_t, 3> number_line_reader::check(const line_reader& source,
 
 void number_line_reader::reals(const line_reader& source, std::string_view line, float* out) const {
     const auto& fields = format_.fields();
+#if defined(WINDOW_RANKS_AVX2)
+    if (line.data() == usual_line_) {
+        gather_reals(parse_, 3, fields.size(), line.data(), out);
+        return;
+    }
+#endif
     for (std::size_t n = 3; n < fields.size(); ++n) out[n - 3] = real_of(source, line, fields[n]);
 }
 
 float number_line_reader::real(const line_reader& source, std::string_view line, std::size_t n) const {
+#if defined(WINDOW_RANKS_AVX2)
+    if (line.data() == usual_line_) {
+        float v;
+        gather_reals(parse_, n, n + 1, line.data(), &v);
+        return v;
+    }
+#endif
     return real_of(source, line, format_.fields()[n]);
 }
 
 void number_line_reader::integers(const line_reader& source, std::string_view line, std::int32_t* out) const {
     const auto& fields = format_.fields();
+#if defined(WINDOW_RANKS_AVX2)
+    if (line.data() == usual_line_) {
+        gather_integers(parse_, 3, fields.size(), line.data(), out);
+        return;
+    }
+#endif
     for (std::size_t n = 3; n < fields.size(); ++n) out[n - 3] = integer_of(source, line, fields[n]);
 }
 

@@ -32,19 +32,30 @@ bool fast_integer_field(std::string_view text, std::int32_t& value);
 bool fast_real_field(std::string_view text, int decimals, float& value);
 
 // The byte classification of the fast check: portable code, SSE2, or AVX2
-// where the processor has it. The widest available is used unless a test
-// asks for a narrower one, to compare them.
-enum class byte_scan { portable, sse2, avx2 };
+// or AVX-512 where the processor has it. The widest available is used unless
+// a test asks for a narrower one, to compare them. From AVX2 on, the values
+// of a line in the usual shape are also gathered two fields at a time
+// instead of read field by field.
+enum class byte_scan { portable, sse2, avx2, avx512 };
 byte_scan widest_byte_scan();
 void use_byte_scan(byte_scan scan);  // one wider than the processor has is ignored
 
 // Bit rows of a layout, one bit per column, for each word of 64 columns:
-// where a field starts, where a digit is required, where the point of a
-// real field stands, where blanks and a sign may stand (the integer part),
-// where a digit is not allowed (the first columns of a wide field, so it
-// cannot overflow), and every column of a field.
+// where a field starts; what each column of a field may hold: a digit only,
+// the point of a real field only, a blank, a sign or a digit (the integer
+// part), or a blank or a sign only (the first columns of a wide field, so
+// its number cannot overflow); and the columns outside every field.
 struct field_shape_word {
-    std::uint64_t start = 0, digit = 0, point = 0, head = 0, no_digit = 0, all = 0;
+    std::uint64_t start = 0, digit = 0, point = 0, head = 0, sign = 0, outside = 0;
+};
+
+// Where the characters of one field stand in the 16 bytes that end with it,
+// gathered right-aligned without the point: how a field of a line in the
+// usual shape is read at once.
+struct field_gathering {
+    int from = 0;                // first byte of the 16 in the line
+    unsigned char lanes[16] = {};  // the byte each lane takes; 0x80 for none
+    int decimals = -1;           // a real field's; -1 for an integer field
 };
 
 class number_line_reader {
@@ -74,7 +85,12 @@ private:
     const layout& format_;
     std::size_t width_;
     std::vector<field_shape_word> rows_;
+    std::vector<field_gathering> parse_;  // one a field
     bool usable_ = true;  // false when a field is outside the usual shapes
+    bool gatherable_ = true;  // false when a field is too wide to gather
+    // The line last checked, when it had the usual shape: the values of
+    // that line are gathered, those of any other read field by field.
+    const char* usual_line_ = nullptr;
 };
 
 }  // namespace core
