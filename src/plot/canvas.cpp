@@ -1,11 +1,15 @@
 #include "plot/canvas.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <csetjmp>
 #include <fontconfig/fontconfig.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +25,14 @@ const char* const font_family = "DejaVu Sans";
 
 // Points of the vector formats per pixel of the layout.
 constexpr double vector_scale = 0.5;
+
+// The PNG's compression: zlib's level 3, the rows as they are, without a
+// filter. The pictures are mostly runs of one colour, which zlib finds in
+// the rows themselves: the rank map comes out smaller than with libpng's
+// default settings (level 6, a filter chosen row by row) and the chart
+// about a third larger, each in a third of the time or less.
+constexpr int png_compression_level = 3;
+constexpr int png_row_filter = PNG_FILTER_NONE;
 
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -134,6 +146,73 @@ cairo_status_t canvas::write_to(void* closure, const unsigned char* data, unsign
     return CAIRO_STATUS_SUCCESS;
 }
 
+namespace {
+
+// libpng reports its own errors by a jump back to where writing began; the
+// message is kept for the failure raised after it.
+struct png_error_jump {
+    std::jmp_buf at;
+    char message[200] = "";
+};
+
+extern "C" void png_failed(png_structp png, png_const_charp message) {
+    auto* e = static_cast<png_error_jump*>(png_get_error_ptr(png));
+    std::snprintf(e->message, sizeof e->message, "%s", message);
+    std::longjmp(e->at, 1);
+}
+
+extern "C" void png_warned(png_structp, png_const_charp) {}
+
+extern "C" void png_write_data(png_structp png, png_bytep data, png_size_t length) {
+    canvas::write_png_bytes(png_get_io_ptr(png), data, length);
+}
+
+extern "C" void png_flush_data(png_structp) {}
+
+}  // namespace
+
+void canvas::write_png_bytes(void* closure, const unsigned char* data, std::size_t length) {
+    // A failed write is kept in write_error_ by write_to, and what follows
+    // it is dropped.
+    write_to(closure, data, static_cast<unsigned int>(length));
+}
+
+const char* canvas::write_png() {
+    // No object with a destructor lives between the setjmp and a jump back
+    // to it: the rows are the surface's own, the structures libpng's.
+    static png_error_jump error;
+    error.message[0] = '\0';
+    const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_failed, png_warned);
+    if (!png) return "out of memory";
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(error.at)) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return error.message[0] ? error.message : "out of memory";
+    }
+    png_set_write_fn(png, this, png_write_data, png_flush_data);
+    png_set_compression_level(png, png_compression_level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, png_row_filter);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    // A pixel of the surface is a 32-bit word 0xXXRRGGBB in the machine's
+    // byte order: its bytes B, G, R, unused on a little-endian machine.
+    const std::uint32_t probe = 1;
+    if (*reinterpret_cast<const unsigned char*>(&probe) == 1) {
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    } else {
+        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+    }
+    for (int y = 0; y < height; ++y) png_write_row(png, data + static_cast<std::ptrdiff_t>(y) * stride);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return nullptr;
+}
+
 void canvas::check(const char* what) {
     cairo_status_t st = cr_ ? cairo_status(cr_) : CAIRO_STATUS_SUCCESS;
     if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface_);
@@ -218,10 +297,9 @@ void canvas::finish() {
     check("draw the picture");
     if (format_ == image_format::png) {
         cairo_surface_flush(surface_);
-        cairo_status_t st = cairo_surface_write_to_png_stream(surface_, write_to, this);
+        const char* error = write_png();
         if (!write_error_.empty()) throw core::failure(write_error_);
-        if (st != CAIRO_STATUS_SUCCESS)
-            throw core::failure(std::string("cannot write the picture: ") + cairo_status_to_string(st));
+        if (error) throw core::failure(std::string("cannot write the picture: ") + error);
     } else {
         cairo_surface_finish(surface_);
     }

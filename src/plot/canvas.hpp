@@ -102,6 +102,9 @@ public:
     // a failure (including a failed write) is a `core::failure`.
     void finish();
 
+    // For libpng's write callback, which is no member: as cairo's.
+    static void write_png_bytes(void* closure, const unsigned char* data, std::size_t length);
+
 private:
     void check(const char* what);
     void font(double size, bool bold);
@@ -110,8 +113,10 @@ private:
     core::out_stream& out_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
-    std::string write_error_;  // the message of a write that failed inside cairo
+    std::string write_error_;  // the message of a write that failed inside cairo or libpng
     static cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length);
+    // The PNG of the image surface, through libpng; an error's text, or null.
+    const char* write_png();
 };
 
 }  // namespace plot

@@ -1,6 +1,7 @@
 #include "plot/rank_map.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ std::uint32_t pixel_of(const rgb& c) {
 
 // The windows of the plot, painted pixel by pixel: every pixel shows the
 // window `window_at` names, so no two windows are blended together even
-// where a duration's band is thinner than a pixel.
+// where a duration's band is thinner than a pixel. A row's colours are
+// worked out once for its duration, 3 pixels a start day, and a row of the
+// same duration as the one above it is a copy of it.
 cairo_surface_t* map_image(const map_layout& l, const rank_grid& grid) {
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, l.plot_w, l.plot_h);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
@@ -42,12 +45,20 @@ cairo_surface_t* map_image(const map_layout& l, const rank_grid& grid) {
     cairo_surface_flush(image);
     unsigned char* data = cairo_image_surface_get_data(image);
     int stride = cairo_image_surface_get_stride(image);
+    int row_duration = 0;
     for (int y = 0; y < l.plot_h; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < l.plot_w; ++x) {
-            int j = 0, k = 0;
+        int j = 0, k = 0;
+        l.window_at(l.plot_x, l.plot_y + y, j, k);
+        if (y > 0 && k == row_duration) {
+            std::memcpy(row, data + static_cast<std::ptrdiff_t>(y - 1) * stride, sizeof(std::uint32_t) * l.plot_w);
+            continue;
+        }
+        row_duration = k;
+        for (int x = 0; x < l.plot_w; x += 3) {
             l.window_at(l.plot_x + x, l.plot_y + y, j, k);
-            row[x] = pixel_of(map_colour(standing_of(grid.at(j, k))));
+            std::uint32_t colour = pixel_of(map_colour(standing_of(grid.at(j, k))));
+            for (int i = x; i < x + 3 && i < l.plot_w; ++i) row[i] = colour;
         }
     }
     cairo_surface_mark_dirty(image);
