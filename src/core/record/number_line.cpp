@@ -186,48 +186,6 @@ bool fast_real_field(std::string_view text, int decimals, float& value) {
     return true;
 }
 
-number_line_reader::number_line_reader(const layout& format)
-    : format_(format), width_(static_cast<std::size_t>(format.read_width())) {
-    rows_.assign((width_ + 63) / 64, field_shape_word{});
-    for (field_shape_word& r : rows_) r.outside = ~std::uint64_t{0};
-    const auto& fields = format.fields();
-    if (fields.size() < 3) throw failure("internal: table layout " + format.text());
-    for (std::size_t n = 0; n < fields.size(); ++n) {
-        const field& f = fields[n];
-        if (f.kind != field_kind::integer && f.kind != field_kind::real)
-            throw failure("internal: table layout " + format.text());
-        if (n < 3 && f.kind != field_kind::integer) throw failure("internal: table layout " + format.text());
-        std::size_t first = static_cast<std::size_t>(f.column - 1);
-        std::size_t last = first + static_cast<std::size_t>(f.width) - 1;
-        for (std::size_t c = first; c <= last; ++c) clear_bit(rows_, &field_shape_word::outside, c);
-        set_bit(rows_, &field_shape_word::start, first);
-        if (f.kind == field_kind::integer) {
-            // blanks, a sign, at most nine digits, the last column a digit
-            for (std::size_t c = first; c < last; ++c)
-                set_bit(rows_, c + 9 <= last ? &field_shape_word::sign : &field_shape_word::head, c);
-            set_bit(rows_, &field_shape_word::digit, last);
-        } else {
-            std::size_t d = static_cast<std::size_t>(f.decimals);
-            if (f.decimals > 8 || static_cast<std::size_t>(f.width) < d + 2) {
-                usable_ = false;
-                continue;
-            }
-            // blanks, a sign, digits, the point and the decimals, at most
-            // fifteen digits in all
-            std::size_t pt = last - d;
-            for (std::size_t c = first; c + 1 < pt; ++c)
-                set_bit(rows_, c + 15 < last ? &field_shape_word::sign : &field_shape_word::head, c);
-            set_bit(rows_, &field_shape_word::point, pt);
-            for (std::size_t c = pt - 1; c <= last; ++c)
-                if (c != pt) set_bit(rows_, &field_shape_word::digit, c);
-        }
-        // The characters of a wider field do not all fit the 16 lanes, and
-        // a line shorter than 16 bytes cannot be read 16 bytes at a time.
-        if (f.width > 16 || width_ < 16) gatherable_ = false;
-        parse_.push_back(gathering_of(f));
-    }
-}
-
 namespace {
 
 // The shape rules for one word of 64 columns, given its byte classes; see
@@ -310,35 +268,44 @@ void use_byte_scan(byte_scan scan) {
     if (static_cast<int>(scan) <= static_cast<int>(widest())) scan_in_use() = scan;
 }
 
+namespace {
+
+shape_check shape_check_for(byte_scan scan) {
+    switch (scan) {
+#if defined(WINDOW_RANKS_AVX2)
+    case byte_scan::avx512:
+        return shape_ok_avx512;
+    case byte_scan::avx2:
+        return shape_ok_avx2;
+#endif
+#if defined(__SSE2__)
+    case byte_scan::sse2:
+        return shape_ok_sse2;
+#endif
+    default:
+        return shape_ok_portable;
+    }
+}
+
+}  // namespace
+
 bool number_line_reader::line_has_usual_shape(std::string_view line) const {
     const std::size_t words = rows_.size();
     if (!usable_ || line.size() != width_ || words == 0) return false;
     // The last word: the 64 bytes that end with the line, or a copy padded
     // with blanks when the line is shorter, so the classification never
     // reads past the line.
+    if (width_ >= 64)
+        return shape_ok_(rows_.data(), words, line.data(), line.data() + width_ - 64,
+                         static_cast<unsigned>(64 * words - width_));
+    return short_line_has_usual_shape(line);
+}
+
+bool number_line_reader::short_line_has_usual_shape(std::string_view line) const {
     alignas(64) char tail[64];
-    const char* last = line.data() + width_ - 64;
-    unsigned drop = static_cast<unsigned>(64 * words - width_);
-    if (width_ < 64) {
-        std::memset(tail, ' ', sizeof tail);
-        std::memcpy(tail, line.data(), width_);
-        last = tail;
-        drop = 0;
-    }
-    switch (scan_in_use()) {
-#if defined(WINDOW_RANKS_AVX2)
-    case byte_scan::avx512:
-        return shape_ok_avx512(rows_.data(), words, line.data(), last, drop);
-    case byte_scan::avx2:
-        return shape_ok_avx2(rows_.data(), words, line.data(), last, drop);
-#endif
-#if defined(__SSE2__)
-    case byte_scan::sse2:
-        return shape_ok_sse2(rows_.data(), words, line.data(), last, drop);
-#endif
-    default:
-        return shape_ok_portable(rows_.data(), words, line.data(), last, drop);
-    }
+    std::memset(tail, ' ', sizeof tail);
+    std::memcpy(tail, line.data(), width_);
+    return shape_ok_(rows_.data(), rows_.size(), line.data(), tail, 0);
 }
 
 namespace {
@@ -376,6 +343,26 @@ __attribute__((target("avx2"))) inline two_fields gather_two(const char* line, c
             (minus & 0xffffu) != 0, (minus >> 16) != 0};
 }
 
+// The first three fields at once, when they lie in the line's first 16
+// bytes and none has more than 8 characters: both halves take those 16
+// bytes, the first half the first two fields (8 lanes each), the second
+// the third; the eights of the sum are then the three values.
+__attribute__((target("avx2"))) inline void gather_head(const char* line, const unsigned char* lanes,
+                                                       std::int32_t* out) {
+    const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
+    const __m256i x = _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes)));
+    const unsigned minus = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'))));
+    const __m256i d = _mm256_subs_epu8(x, _mm256_set1_epi8('0'));
+    const __m256i two = _mm256_maddubs_epi16(d, _mm256_set1_epi16(0x010a));
+    const __m256i four = _mm256_madd_epi16(two, _mm256_set1_epi32(0x00010064));
+    const __m256i eight = _mm256_madd_epi16(_mm256_packus_epi32(four, four), _mm256_set1_epi32(0x00012710));
+    const std::int32_t v[3] = {_mm256_extract_epi32(eight, 0), _mm256_extract_epi32(eight, 1),
+                               _mm256_extract_epi32(eight, 4)};
+    out[0] = (minus & 0xffu) ? -v[0] : v[0];
+    out[1] = (minus & 0xff00u) ? -v[1] : v[1];
+    out[2] = (minus & 0xff0000u) ? -v[2] : v[2];
+}
+
 // The value of a real field of `decimals` decimals from its digits, as
 // fast_real_field converts them: below 2^24 both the digits and 10^decimals
 // are exact in single precision, and one division gives the correctly
@@ -405,6 +392,12 @@ __attribute__((target("avx2"))) void gather_reals(const std::vector<field_gather
         two_fields t = gather_two(line, g[n], g[n]);
         out[n - first] = real_from_digits(t.a, g[n].decimals, t.negative_a);
     }
+}
+
+__attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const field_gathering& a,
+                                                                      const field_gathering& b, const char* line) {
+    two_fields t = gather_two(line, a, b);
+    return {real_from_digits(t.a, a.decimals, t.negative_a), real_from_digits(t.b, b.decimals, t.negative_b)};
 }
 
 __attribute__((target("avx2"))) void gather_integers(const std::vector<field_gathering>& g, std::size_t first,
@@ -443,15 +436,75 @@ float real_of(const line_reader& source, std::string_view line, const field& f) 
 
 }  // namespace
 
+number_line_reader::number_line_reader(const layout& format)
+    : format_(format), width_(static_cast<std::size_t>(format.read_width())), shape_ok_(shape_check_for(scan_in_use())) {
+    rows_.assign((width_ + 63) / 64, field_shape_word{});
+    for (field_shape_word& r : rows_) r.outside = ~std::uint64_t{0};
+    const auto& fields = format.fields();
+    if (fields.size() < 3) throw failure("internal: table layout " + format.text());
+    for (std::size_t n = 0; n < fields.size(); ++n) {
+        const field& f = fields[n];
+        if (f.kind != field_kind::integer && f.kind != field_kind::real)
+            throw failure("internal: table layout " + format.text());
+        if (n < 3 && f.kind != field_kind::integer) throw failure("internal: table layout " + format.text());
+        std::size_t first = static_cast<std::size_t>(f.column - 1);
+        std::size_t last = first + static_cast<std::size_t>(f.width) - 1;
+        for (std::size_t c = first; c <= last; ++c) clear_bit(rows_, &field_shape_word::outside, c);
+        set_bit(rows_, &field_shape_word::start, first);
+        if (f.kind == field_kind::integer) {
+            // blanks, a sign, at most nine digits, the last column a digit
+            for (std::size_t c = first; c < last; ++c)
+                set_bit(rows_, c + 9 <= last ? &field_shape_word::sign : &field_shape_word::head, c);
+            set_bit(rows_, &field_shape_word::digit, last);
+        } else {
+            std::size_t d = static_cast<std::size_t>(f.decimals);
+            if (f.decimals > 8 || static_cast<std::size_t>(f.width) < d + 2) {
+                usable_ = false;
+                continue;
+            }
+            // blanks, a sign, digits, the point and the decimals, at most
+            // fifteen digits in all
+            std::size_t pt = last - d;
+            for (std::size_t c = first; c + 1 < pt; ++c)
+                set_bit(rows_, c + 15 < last ? &field_shape_word::sign : &field_shape_word::head, c);
+            set_bit(rows_, &field_shape_word::point, pt);
+            for (std::size_t c = pt - 1; c <= last; ++c)
+                if (c != pt) set_bit(rows_, &field_shape_word::digit, c);
+        }
+        // The characters of a wider field do not all fit the 16 lanes, and
+        // a line shorter than 16 bytes cannot be read 16 bytes at a time.
+        if (f.width > 16 || width_ < 16) gatherable_ = false;
+        parse_.push_back(gathering_of(f));
+    }
+    // The head's lanes: each of the first three fields right-aligned in 8
+    // lanes, from the line's first 16 bytes.
+    std::memset(head_lanes_, 0x80, sizeof head_lanes_);
+    for (std::size_t n = 0; n < 3; ++n) {
+        const field& f = fields[n];
+        const int end = f.column - 1 + f.width;
+        if (end > 16 || f.width > 8) head_gatherable_ = false;
+        if (!head_gatherable_) break;
+        const int last_lane = n == 0 ? 7 : n == 1 ? 15 : 23;
+        for (int c = 0; c < f.width; ++c)
+            head_lanes_[last_lane - c] = static_cast<unsigned char>(end - 1 - c);
+    }
+#if defined(WINDOW_RANKS_AVX2)
+    gathering_ = gatherable_ && gathering_available();
+#endif
+}
+
 std::array<std::int32_t, 3> number_line_reader::check(const line_reader& source, std::string_view line) {
     const auto& fields = format_.fields();
     std::array<std::int32_t, 3> head{};
     usual_line_ = nullptr;
     if (line_has_usual_shape(line)) {
 #if defined(WINDOW_RANKS_AVX2)
-        if (gatherable_ && gathering_available()) {
+        if (gathering_) {
             usual_line_ = line.data();
-            gather_integers(parse_, 0, 3, line.data(), head.data());
+            if (head_gatherable_)
+                gather_head(line.data(), head_lanes_, head.data());
+            else
+                gather_integers(parse_, 0, 3, line.data(), head.data());
             return head;
         }
 #endif
@@ -488,6 +541,14 @@ float number_line_reader::real(const line_reader& source, std::string_view line,
     }
 #endif
     return real_of(source, line, format_.fields()[n]);
+}
+
+std::array<float, 2> number_line_reader::reals_of(const line_reader& source, std::string_view line, std::size_t a,
+                                                  std::size_t b) const {
+#if defined(WINDOW_RANKS_AVX2)
+    if (line.data() == usual_line_) return gather_two_reals(parse_[a], parse_[b], line.data());
+#endif
+    return {real_of(source, line, format_.fields()[a]), real_of(source, line, format_.fields()[b])};
 }
 
 void number_line_reader::integers(const line_reader& source, std::string_view line, std::int32_t* out) const {

@@ -38,7 +38,8 @@ bool fast_real_field(std::string_view text, int decimals, float& value);
 // instead of read field by field.
 enum class byte_scan { portable, sse2, avx2, avx512 };
 byte_scan widest_byte_scan();
-void use_byte_scan(byte_scan scan);  // one wider than the processor has is ignored
+// For the readers made after it; one wider than the processor has is ignored.
+void use_byte_scan(byte_scan scan);
 
 // Bit rows of a layout, one bit per column, for each word of 64 columns:
 // where a field starts; what each column of a field may hold: a digit only,
@@ -48,6 +49,11 @@ void use_byte_scan(byte_scan scan);  // one wider than the processor has is igno
 struct field_shape_word {
     std::uint64_t start = 0, digit = 0, point = 0, head = 0, sign = 0, outside = 0;
 };
+// The check of a line's words against the rows, with one byte scan: the
+// words, the line, the 64 bytes of its last word and the columns of them
+// before the line's last word begins.
+using shape_check = bool (*)(const field_shape_word* rows, std::size_t words, const char* line, const char* last,
+                             unsigned drop);
 
 // Where the characters of one field stand in the 16 bytes that end with it,
 // gathered right-aligned without the point: how a field of a line in the
@@ -76,18 +82,26 @@ public:
     void integers(const line_reader& source, std::string_view line, std::int32_t* out) const;
     // The value of real field `n` (counting from 0) of a line already checked.
     float real(const line_reader& source, std::string_view line, std::size_t n) const;
+    // The values of real fields `a` and `b`, read together.
+    std::array<float, 2> reals_of(const line_reader& source, std::string_view line, std::size_t a,
+                                  std::size_t b) const;
 
     const layout& format() const { return format_; }
 
 private:
     bool line_has_usual_shape(std::string_view line) const;
+    bool short_line_has_usual_shape(std::string_view line) const;  // shorter than a word
 
     const layout& format_;
     std::size_t width_;
     std::vector<field_shape_word> rows_;
+    shape_check shape_ok_;
     std::vector<field_gathering> parse_;  // one a field
+    unsigned char head_lanes_[32] = {};   // the first three fields gathered at once
+    bool head_gatherable_ = true;
     bool usable_ = true;  // false when a field is outside the usual shapes
     bool gatherable_ = true;  // false when a field is too wide to gather
+    bool gathering_ = false;  // the values of a usual line are gathered
     // The line last checked, when it had the usual shape: the values of
     // that line are gathered, those of any other read field by field.
     const char* usual_line_ = nullptr;

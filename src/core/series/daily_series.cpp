@@ -44,8 +44,9 @@ daily_series read_daily_series(line_reader& input, int last_year) {
         if (d < 1 || d > 366)
             outside(input, 8, 10, "day " + std::to_string(day) + " of month " + std::to_string(mon) +
                                        " gives day of year " + std::to_string(d) + ", not 1 to 366");
-        s.tmax(year, static_cast<int>(d)) = fields.real(input, line, 3);
-        s.tmin(year, static_cast<int>(d)) = fields.real(input, line, 7);
+        const std::array<float, 2> values = fields.reals_of(input, line, 3, 7);
+        s.tmax(year, static_cast<int>(d)) = values[0];
+        s.tmin(year, static_cast<int>(d)) = values[1];
         s.last_date = date{year, mon, day};
         s.has_last_date = true;
     }
