@@ -293,6 +293,16 @@ void canvas::paint_image(cairo_surface_t* image, double x, double y) {
     cairo_restore(cr_);
 }
 
+std::uint32_t* canvas::pixels(int& stride) {
+    if (format_ != image_format::png) return nullptr;
+    check("draw the picture");
+    cairo_surface_flush(surface_);
+    stride = cairo_image_surface_get_stride(surface_) / 4;
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_));
+}
+
+void canvas::pixels_written() { cairo_surface_mark_dirty(surface_); }
+
 void canvas::finish() {
     check("draw the picture");
     if (format_ == image_format::png) {

@@ -8,6 +8,7 @@
 // are embedded at 144 per inch.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,11 @@ public:
 
     // Paints an image at (x, y) pixel for pixel, without smoothing.
     void paint_image(cairo_surface_t* image, double x, double y);
+    // The picture's own pixels, for a picture made of them (PNG): 32-bit
+    // words 0x00RRGGBB, a row `stride` words after the one above it; null
+    // for a vector picture. `pixels_written` must follow the writing.
+    std::uint32_t* pixels(int& stride);
+    void pixels_written();
 
     // Draws out the picture and writes it; every cairo status is checked and
     // a failure (including a failed write) is a `core::failure`.

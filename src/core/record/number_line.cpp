@@ -323,8 +323,8 @@ struct two_fields {
     bool negative_a, negative_b;
 };
 
-__attribute__((target("avx2"))) inline two_fields gather_two(const char* line, const field_gathering& a,
-                                                            const field_gathering& b) {
+__attribute__((target("avx2"))) inline __m256i pair_digits(const char* line, const field_gathering& a,
+                                                           const field_gathering& b, unsigned& minus) {
     const __m256i bytes = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + a.from))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + b.from)), 1);
@@ -332,15 +332,49 @@ __attribute__((target("avx2"))) inline two_fields gather_two(const char* line, c
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.lanes))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.lanes)), 1);
     const __m256i x = _mm256_shuffle_epi8(bytes, lanes);
-    const unsigned minus = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'))));
+    minus = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'))));
     const __m256i d = _mm256_subs_epu8(x, _mm256_set1_epi8('0'));
     const __m256i two = _mm256_maddubs_epi16(d, _mm256_set1_epi16(0x010a));  // 10, 1 in each pair
     const __m256i four = _mm256_madd_epi16(two, _mm256_set1_epi32(0x00010064));  // 100, 1
     const __m256i eight = _mm256_madd_epi16(_mm256_packus_epi32(four, four), _mm256_set1_epi32(0x00012710));  // 10000, 1
-    // the first eight digits times 10^8, plus the last eight
-    const __m256i v = _mm256_add_epi64(_mm256_mul_epu32(eight, _mm256_set1_epi64x(100000000)), _mm256_srli_epi64(eight, 32));
+    // the first eight digits times 10^8, plus the last eight: a's value in
+    // the first two 64-bit lanes, b's in the last two
+    return _mm256_add_epi64(_mm256_mul_epu32(eight, _mm256_set1_epi64x(100000000)), _mm256_srli_epi64(eight, 32));
+}
+
+__attribute__((target("avx2"))) inline two_fields gather_two(const char* line, const field_gathering& a,
+                                                            const field_gathering& b) {
+    unsigned minus;
+    const __m256i v = pair_digits(line, a, b, minus);
     return {static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)),
             (minus & 0xffffu) != 0, (minus >> 16) != 0};
+}
+
+// Eight fields at once, as four pairs: their values' low words side by
+// side, and a sign bit for each field that has a minus sign. `fits` tells
+// whether every value is below 2^24 (the low words are then the values).
+struct eight_fields {
+    __m256i values, signs;
+    bool fits;
+};
+
+__attribute__((target("avx2"))) inline eight_fields gather_eight(const char* line, const field_gathering* g) {
+    unsigned m0, m1, m2, m3;
+    const __m256i v0 = pair_digits(line, g[0], g[1], m0), v1 = pair_digits(line, g[2], g[3], m1);
+    const __m256i v2 = pair_digits(line, g[4], g[5], m2), v3 = pair_digits(line, g[6], g[7], m3);
+    const __m256i limit = _mm256_set1_epi64x((std::int64_t{1} << 24) - 1);
+    const __m256i big = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi64(v0, limit), _mm256_cmpgt_epi64(v1, limit)),
+                                        _mm256_or_si256(_mm256_cmpgt_epi64(v2, limit), _mm256_cmpgt_epi64(v3, limit)));
+    const __m256i low_words = _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4);
+    const __m256i w = _mm256_blend_epi32(
+        _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v0, low_words), _mm256_permutevar8x32_epi32(v1, low_words), 0x0c),
+        _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v2, low_words), _mm256_permutevar8x32_epi32(v3, low_words), 0xc0),
+        0xf0);
+    auto halves = [](unsigned m) { return ((m & 0xffffu) != 0) | (((m >> 16) != 0) << 1); };
+    const int negative = halves(m0) | halves(m1) << 2 | halves(m2) << 4 | halves(m3) << 6;
+    const __m256i signs = _mm256_and_si256(_mm256_sllv_epi32(_mm256_set1_epi32(negative), _mm256_setr_epi32(31, 30, 29, 28, 27, 26, 25, 24)),
+                                           _mm256_set1_epi32(static_cast<int>(0x80000000u)));
+    return {w, signs, static_cast<bool>(_mm256_testz_si256(big, big))};
 }
 
 // The first three fields at once, when they lie in the line's first 16
@@ -379,10 +413,21 @@ inline std::int32_t integer_from_digits(std::uint64_t v, bool negative) {
     return negative ? -i : i;
 }
 
-// Fields `first` to `last` - 1 of a line in the usual shape, two at a time.
+// Fields `first` to `last` - 1 of a line in the usual shape: eight at a
+// time where they all have `decimals` decimals (-1: not all alike) and
+// their values are below 2^24, converted with one vector division; else two
+// at a time.
 __attribute__((target("avx2"))) void gather_reals(const std::vector<field_gathering>& g, std::size_t first,
-                                                  std::size_t last, const char* line, float* out) {
+                                                  std::size_t last, int decimals, const char* line, float* out) {
+    static const float pow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
     std::size_t n = first;
+    if (decimals >= 0)
+        for (; n + 8 <= last; n += 8) {
+            const eight_fields e = gather_eight(line, &g[n]);
+            if (!e.fits) break;
+            const __m256 v = _mm256_div_ps(_mm256_cvtepi32_ps(e.values), _mm256_set1_ps(pow10f[decimals]));
+            _mm256_storeu_ps(out + (n - first), _mm256_xor_ps(v, _mm256_castsi256_ps(e.signs)));
+        }
     for (; n + 1 < last; n += 2) {
         two_fields t = gather_two(line, g[n], g[n + 1]);
         out[n - first] = real_from_digits(t.a, g[n].decimals, t.negative_a);
@@ -400,9 +445,16 @@ __attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const fiel
     return {real_from_digits(t.a, a.decimals, t.negative_a), real_from_digits(t.b, b.decimals, t.negative_b)};
 }
 
+// The same for integer fields, whose usual shape has at most nine digits.
 __attribute__((target("avx2"))) void gather_integers(const std::vector<field_gathering>& g, std::size_t first,
                                                      std::size_t last, const char* line, std::int32_t* out) {
     std::size_t n = first;
+    for (; n + 8 <= last; n += 8) {
+        const eight_fields e = gather_eight(line, &g[n]);
+        const __m256i negative = _mm256_srai_epi32(e.signs, 31);  // -1 where negative
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (n - first)),
+                            _mm256_sub_epi32(_mm256_xor_si256(e.values, negative), negative));
+    }
     for (; n + 1 < last; n += 2) {
         two_fields t = gather_two(line, g[n], g[n + 1]);
         out[n - first] = integer_from_digits(t.a, t.negative_a);
@@ -488,6 +540,12 @@ number_line_reader::number_line_reader(const layout& format)
         for (int c = 0; c < f.width; ++c)
             head_lanes_[last_lane - c] = static_cast<unsigned char>(end - 1 - c);
     }
+    // The decimals every field after the head has, when they are alike.
+    for (std::size_t n = 3; n < fields.size(); ++n) {
+        const int d = fields[n].kind == field_kind::real ? fields[n].decimals : -1;
+        if (n == 3) reals_decimals_ = d;
+        if (d != reals_decimals_ || d > 8) reals_decimals_ = -1;
+    }
 #if defined(WINDOW_RANKS_AVX2)
     gathering_ = gatherable_ && gathering_available();
 #endif
@@ -525,7 +583,7 @@ void number_line_reader::reals(const line_reader& source, std::string_view line,
     const auto& fields = format_.fields();
 #if defined(WINDOW_RANKS_AVX2)
     if (line.data() == usual_line_) {
-        gather_reals(parse_, 3, fields.size(), line.data(), out);
+        gather_reals(parse_, 3, fields.size(), reals_decimals_, line.data(), out);
         return;
     }
 #endif
@@ -536,7 +594,7 @@ float number_line_reader::real(const line_reader& source, std::string_view line,
 #if defined(WINDOW_RANKS_AVX2)
     if (line.data() == usual_line_) {
         float v;
-        gather_reals(parse_, n, n + 1, line.data(), &v);
+        gather_reals(parse_, n, n + 1, -1, line.data(), &v);
         return v;
     }
 #endif

@@ -102,6 +102,7 @@ private:
     bool usable_ = true;  // false when a field is outside the usual shapes
     bool gatherable_ = true;  // false when a field is too wide to gather
     bool gathering_ = false;  // the values of a usual line are gathered
+    int reals_decimals_ = -1;  // the decimals of every field after the head, when alike
     // The line last checked, when it had the usual shape: the values of
     // that line are gathered, those of any other read field by field.
     const char* usual_line_ = nullptr;

@@ -25,8 +25,12 @@ void check_count(const line_reader& source, const table_line_cell& c) {
                       std::to_string(c.nyears) + " ranked years, above " + std::to_string(table_positions));
 }
 
-// The ranked positions of a years line, each a year the format can hold.
+// The ranked positions of a years line, each a year the format can hold;
+// the first one that is not is named.
 void check_years(const line_reader& source, const table_line_cell& c, const std::int32_t* year) {
+    int outside = 0;
+    for (int p = 0; p < c.nyears; ++p) outside |= (year[p] < first_table_year) | (year[p] > last_table_year);
+    if (!outside) return;
     for (int p = 1; p <= c.nyears; ++p) {
         std::int32_t y = year[p - 1];
         if (y < first_table_year || y > last_table_year)
@@ -49,12 +53,16 @@ year_standing standing_in(const float* mean, const std::int32_t* year, int nyear
     if (at < 0 || no_mean(mean[at])) return s;
     s.ranked = true;
     s.mean = mean[at];
-    s.cold_rank = 1;
+    // Counted without a branch a position, so the loop runs on vectors.
+    const float m = s.mean;
+    int count = 0, below = 0;
     for (int p = 0; p < nyears; ++p) {
-        if (no_mean(mean[p])) continue;
-        ++s.count;
-        if (mean[p] < s.mean || (mean[p] == s.mean && p < at)) ++s.cold_rank;
+        const int has = !no_mean(mean[p]);
+        count += has;
+        below += has & ((mean[p] < m) | ((mean[p] == m) & (p < at)));
     }
+    s.count = count;
+    s.cold_rank = below + 1;
     return s;
 }
 
@@ -102,7 +110,9 @@ struct grid_keeper : table_cell_visitor {
         std::size_t i = static_cast<std::size_t>((c.start_day - 1) * table_days + c.duration - 1);
         seen[i] = true;
         int n = std::max(c.nyears, 0);
-        for (int p = 0; p < n; ++p) grid.last_year = std::max(grid.last_year, year[p]);
+        std::int32_t last = grid.last_year;
+        for (int p = 0; p < n; ++p) last = std::max(last, year[p]);
+        grid.last_year = last;
         year_standing s = standing_in(held_mean, year, n, grid.year);
         grid.cells[i] = s.ranked ? map_cell{static_cast<std::uint8_t>(s.cold_rank), static_cast<std::uint8_t>(s.count)}
                                  : map_cell{};
