@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <fontconfig/fontconfig.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,7 +102,7 @@ rgb mix(const rgb& a, const rgb& b, double t) {
 canvas::canvas(image_format format, int width, int height, core::out_stream& out) : format_(format), out_(out) {
     switch (format) {
     case image_format::png:
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        surface_ = pixel_surface(width, height, pixels_, pixels_size_);
         break;
     case image_format::svg:
         surface_ = cairo_svg_surface_create_for_stream(write_to, this, width * vector_scale, height * vector_scale);
@@ -127,6 +128,7 @@ canvas::~canvas() {
     write_error_ = "dropped";
     if (cr_) cairo_destroy(cr_);
     if (surface_) cairo_surface_destroy(surface_);
+    if (pixels_) ::munmap(pixels_, pixels_size_);
 }
 
 cairo_status_t canvas::write_to(void* closure, const unsigned char* data, unsigned int length) {
@@ -144,6 +146,28 @@ cairo_status_t canvas::write_to(void* closure, const unsigned char* data, unsign
         return CAIRO_STATUS_WRITE_ERROR;
     }
     return CAIRO_STATUS_SUCCESS;
+}
+
+// The pixels of a PNG picture in memory of their own, which the system is
+// asked to back with huge pages where it can: a picture is megabytes that
+// are all written, and one fault for each 2 MiB instead of each 4 KiB page
+// is most of what making it costs the system. Where the advice is not
+// taken, the memory is as cairo's own.
+cairo_surface_t* canvas::pixel_surface(int width, int height, void*& memory, std::size_t& size) {
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    size = bytes + huge;  // room to start at a multiple of 2 MiB
+    memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        memory = nullptr;
+        return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    }
+    auto* start = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(memory) + huge - 1) / huge * huge);
+#ifdef MADV_HUGEPAGE
+    ::madvise(start, bytes, MADV_HUGEPAGE);
+#endif
+    return cairo_image_surface_create_for_data(start, CAIRO_FORMAT_RGB24, width, height, stride);
 }
 
 namespace {

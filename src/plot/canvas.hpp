@@ -118,6 +118,9 @@ private:
     image_format format_;
     core::out_stream& out_;
     cairo_surface_t* surface_ = nullptr;
+    void* pixels_ = nullptr;  // the memory of a PNG's pixels, mapped here
+    std::size_t pixels_size_ = 0;
+    static cairo_surface_t* pixel_surface(int width, int height, void*& memory, std::size_t& size);
     cairo_t* cr_ = nullptr;
     std::string write_error_;  // the message of a write that failed inside cairo or libpng
     static cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length);

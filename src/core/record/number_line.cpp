@@ -324,13 +324,10 @@ struct two_fields {
 };
 
 __attribute__((target("avx2"))) inline __m256i pair_digits(const char* line, const field_gathering& a,
-                                                           const field_gathering& b, unsigned& minus) {
+                                                           const field_gathering& b, __m256i lanes, unsigned& minus) {
     const __m256i bytes = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + a.from))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + b.from)), 1);
-    const __m256i lanes = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.lanes))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.lanes)), 1);
     const __m256i x = _mm256_shuffle_epi8(bytes, lanes);
     minus = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'))));
     const __m256i d = _mm256_subs_epu8(x, _mm256_set1_epi8('0'));
@@ -345,14 +342,21 @@ __attribute__((target("avx2"))) inline __m256i pair_digits(const char* line, con
 __attribute__((target("avx2"))) inline two_fields gather_two(const char* line, const field_gathering& a,
                                                             const field_gathering& b) {
     unsigned minus;
-    const __m256i v = pair_digits(line, a, b, minus);
+    const __m256i lanes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.lanes))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.lanes)), 1);
+    const __m256i v = pair_digits(line, a, b, lanes, minus);
     return {static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)),
             (minus & 0xffffu) != 0, (minus >> 16) != 0};
 }
 
-// Eight fields at once, as four pairs: their values' low words side by
-// side, and a sign bit for each field that has a minus sign. `fits` tells
-// whether every value is below 2^24 (the low words are then the values).
+// Eight fields alike (the same lanes) at once, as four pairs: their values'
+// low words side by side, and a sign bit for each field that has a minus
+// sign. `fits` tells whether every value is below 2^24 (the low words are
+// then the values).
+// Which halves of a 32-bit mask have a bit set, as 2 bits.
+inline int halves(unsigned m) { return ((m & 0xffffu) != 0) | (((m >> 16) != 0) << 1); }
+
 struct eight_fields {
     __m256i values, signs;
     bool fits;
@@ -360,8 +364,9 @@ struct eight_fields {
 
 __attribute__((target("avx2"))) inline eight_fields gather_eight(const char* line, const field_gathering* g) {
     unsigned m0, m1, m2, m3;
-    const __m256i v0 = pair_digits(line, g[0], g[1], m0), v1 = pair_digits(line, g[2], g[3], m1);
-    const __m256i v2 = pair_digits(line, g[4], g[5], m2), v3 = pair_digits(line, g[6], g[7], m3);
+    const __m256i lanes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g[0].lanes)));
+    const __m256i v0 = pair_digits(line, g[0], g[1], lanes, m0), v1 = pair_digits(line, g[2], g[3], lanes, m1);
+    const __m256i v2 = pair_digits(line, g[4], g[5], lanes, m2), v3 = pair_digits(line, g[6], g[7], lanes, m3);
     const __m256i limit = _mm256_set1_epi64x((std::int64_t{1} << 24) - 1);
     const __m256i big = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi64(v0, limit), _mm256_cmpgt_epi64(v1, limit)),
                                         _mm256_or_si256(_mm256_cmpgt_epi64(v2, limit), _mm256_cmpgt_epi64(v3, limit)));
@@ -370,7 +375,6 @@ __attribute__((target("avx2"))) inline eight_fields gather_eight(const char* lin
         _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v0, low_words), _mm256_permutevar8x32_epi32(v1, low_words), 0x0c),
         _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v2, low_words), _mm256_permutevar8x32_epi32(v3, low_words), 0xc0),
         0xf0);
-    auto halves = [](unsigned m) { return ((m & 0xffffu) != 0) | (((m >> 16) != 0) << 1); };
     const int negative = halves(m0) | halves(m1) << 2 | halves(m2) << 4 | halves(m3) << 6;
     const __m256i signs = _mm256_and_si256(_mm256_sllv_epi32(_mm256_set1_epi32(negative), _mm256_setr_epi32(31, 30, 29, 28, 27, 26, 25, 24)),
                                            _mm256_set1_epi32(static_cast<int>(0x80000000u)));
@@ -413,31 +417,80 @@ inline std::int32_t integer_from_digits(std::uint64_t v, bool negative) {
     return negative ? -i : i;
 }
 
-// Fields `first` to `last` - 1 of a line in the usual shape: eight at a
-// time where they all have `decimals` decimals (-1: not all alike) and
-// their values are below 2^24, converted with one vector division; else two
-// at a time.
-__attribute__((target("avx2"))) void gather_reals(const std::vector<field_gathering>& g, std::size_t first,
-                                                  std::size_t last, int decimals, const char* line, float* out) {
-    static const float pow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
-    std::size_t n = first;
-    if (decimals >= 0)
-        for (; n + 8 <= last; n += 8) {
-            const eight_fields e = gather_eight(line, &g[n]);
-            if (!e.fits) break;
-            const __m256 v = _mm256_div_ps(_mm256_cvtepi32_ps(e.values), _mm256_set1_ps(pow10f[decimals]));
-            _mm256_storeu_ps(out + (n - first), _mm256_xor_ps(v, _mm256_castsi256_ps(e.signs)));
-        }
-    for (; n + 1 < last; n += 2) {
-        two_fields t = gather_two(line, g[n], g[n + 1]);
-        out[n - first] = real_from_digits(t.a, g[n].decimals, t.negative_a);
-        out[n + 1 - first] = real_from_digits(t.b, g[n + 1].decimals, t.negative_b);
-    }
-    if (n < last) {
-        two_fields t = gather_two(line, g[n], g[n]);
-        out[n - first] = real_from_digits(t.a, g[n].decimals, t.negative_a);
-    }
+// The same eight fields with AVX-512, four in each 512-bit register.
+__attribute__((target("avx512bw"))) inline __m512i four(const char* p0, const char* p1, const char* p2, const char* p3) {
+    __m512i v = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0)));
+    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1)), 1);
+    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2)), 2);
+    return _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3)), 3);
 }
+
+__attribute__((target("avx512bw"))) inline __m512i quad_digits(const char* line, const field_gathering* g,
+                                                              std::uint64_t& minus) {
+    const __m512i bytes = four(line + g[0].from, line + g[1].from, line + g[2].from, line + g[3].from);
+    const __m512i lanes = _mm512_maskz_broadcast_i32x4(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(g[0].lanes)));
+    const __m512i x = _mm512_shuffle_epi8(bytes, lanes);
+    minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
+    const __m512i d = _mm512_subs_epu8(x, _mm512_set1_epi8('0'));
+    const __m512i two = _mm512_maddubs_epi16(d, _mm512_set1_epi16(0x010a));
+    const __m512i fours = _mm512_madd_epi16(two, _mm512_set1_epi32(0x00010064));
+    // the first eight digits and the last eight, side by side in each
+    // 64-bit lane
+    return _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
+}
+
+// Which quarters of a 64-bit mask have a bit set, as 4 bits.
+inline int quarters(std::uint64_t m) {
+    return static_cast<int>(((m & 0xffffu) != 0) | (((m >> 16) & 0xffffu) != 0) << 1 |
+                            (((m >> 32) & 0xffffu) != 0) << 2 | ((m >> 48) != 0) << 3);
+}
+
+__attribute__((target("avx512bw"))) inline eight_fields gather_eight_avx512(const char* line, const field_gathering* g) {
+    std::uint64_t m0, m1;
+    const __m512i v0 = quad_digits(line, g, m0), v1 = quad_digits(line, g + 4, m1);
+    // Below 2^24 when the first eight digits are none and the last eight
+    // below 2^24; the last eight are then the value.
+    const __m512i beyond = _mm512_set1_epi64(static_cast<std::int64_t>(0xff000000ffffffffu));
+    const bool fits = (_mm512_test_epi64_mask(v0, beyond) | _mm512_test_epi64_mask(v1, beyond)) == 0;
+    // the last eight of the first 64-bit lane of each field: words 1, 5, 9, 13
+    const __m512i w = _mm512_permutex2var_epi32(v0, _mm512_setr_epi32(1, 5, 9, 13, 17, 21, 25, 29, 0, 0, 0, 0, 0, 0, 0, 0), v1);
+    const int negative = quarters(m0) | quarters(m1) << 4;
+    const __m256i signs = _mm256_and_si256(_mm256_sllv_epi32(_mm256_set1_epi32(negative), _mm256_setr_epi32(31, 30, 29, 28, 27, 26, 25, 24)),
+                                           _mm256_set1_epi32(static_cast<int>(0x80000000u)));
+    return {_mm512_maskz_extracti64x4_epi64(0xf, w, 0), signs, fits};
+}
+
+// Fields `first` to `last` - 1 of a line in the usual shape: eight at a
+// time where they are `alike` (the same lanes, so the same decimals) and
+// their values are below 2^24, converted with one vector division; else two
+// at a time. Built twice, for AVX2 and for AVX-512, from one body.
+#define GATHER_REALS(name, target_name, eight)                                                                    \
+    __attribute__((target(target_name))) void name(const std::vector<field_gathering>& g, std::size_t first,     \
+                                                   std::size_t last, bool alike, const char* line, float* out) {  \
+        static const float pow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};                  \
+        std::size_t n = first;                                                                                   \
+        const int decimals = g[first].decimals;                                                                  \
+        if (alike && decimals >= 0)                                                                              \
+            for (; n + 8 <= last; n += 8) {                                                                      \
+                const eight_fields e = eight(line, &g[n]);                                                       \
+                if (!e.fits) break;                                                                              \
+                const __m256 v = _mm256_div_ps(_mm256_cvtepi32_ps(e.values), _mm256_set1_ps(pow10f[decimals]));  \
+                _mm256_storeu_ps(out + (n - first), _mm256_xor_ps(v, _mm256_castsi256_ps(e.signs)));            \
+            }                                                                                                    \
+        for (; n + 1 < last; n += 2) {                                                                           \
+            two_fields t = gather_two(line, g[n], g[n + 1]);                                                     \
+            out[n - first] = real_from_digits(t.a, g[n].decimals, t.negative_a);                                 \
+            out[n + 1 - first] = real_from_digits(t.b, g[n + 1].decimals, t.negative_b);                         \
+        }                                                                                                        \
+        if (n < last) {                                                                                          \
+            two_fields t = gather_two(line, g[n], g[n]);                                                         \
+            out[n - first] = real_from_digits(t.a, g[n].decimals, t.negative_a);                                 \
+        }                                                                                                        \
+    }
+
+GATHER_REALS(gather_reals, "avx2", gather_eight)
+GATHER_REALS(gather_reals_avx512, "avx512bw", gather_eight_avx512)
+#undef GATHER_REALS
 
 __attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const field_gathering& a,
                                                                       const field_gathering& b, const char* line) {
@@ -446,25 +499,32 @@ __attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const fiel
 }
 
 // The same for integer fields, whose usual shape has at most nine digits.
-__attribute__((target("avx2"))) void gather_integers(const std::vector<field_gathering>& g, std::size_t first,
-                                                     std::size_t last, const char* line, std::int32_t* out) {
-    std::size_t n = first;
-    for (; n + 8 <= last; n += 8) {
-        const eight_fields e = gather_eight(line, &g[n]);
-        const __m256i negative = _mm256_srai_epi32(e.signs, 31);  // -1 where negative
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (n - first)),
-                            _mm256_sub_epi32(_mm256_xor_si256(e.values, negative), negative));
+#define GATHER_INTEGERS(name, target_name, eight)                                                               \
+    __attribute__((target(target_name))) void name(const std::vector<field_gathering>& g, std::size_t first,   \
+                                                   std::size_t last, bool alike, const char* line,               \
+                                                   std::int32_t* out) {                                        \
+        std::size_t n = first;                                                                                 \
+        for (; alike && n + 8 <= last; n += 8) {                                                               \
+            const eight_fields e = eight(line, &g[n]);                                                         \
+            if (!e.fits) break;                                                                                \
+            const __m256i negative = _mm256_srai_epi32(e.signs, 31); /* -1 where negative */                   \
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (n - first)),                                 \
+                                _mm256_sub_epi32(_mm256_xor_si256(e.values, negative), negative));             \
+        }                                                                                                      \
+        for (; n + 1 < last; n += 2) {                                                                         \
+            two_fields t = gather_two(line, g[n], g[n + 1]);                                                   \
+            out[n - first] = integer_from_digits(t.a, t.negative_a);                                           \
+            out[n + 1 - first] = integer_from_digits(t.b, t.negative_b);                                       \
+        }                                                                                                      \
+        if (n < last) {                                                                                        \
+            two_fields t = gather_two(line, g[n], g[n]);                                                       \
+            out[n - first] = integer_from_digits(t.a, t.negative_a);                                           \
+        }                                                                                                      \
     }
-    for (; n + 1 < last; n += 2) {
-        two_fields t = gather_two(line, g[n], g[n + 1]);
-        out[n - first] = integer_from_digits(t.a, t.negative_a);
-        out[n + 1 - first] = integer_from_digits(t.b, t.negative_b);
-    }
-    if (n < last) {
-        two_fields t = gather_two(line, g[n], g[n]);
-        out[n - first] = integer_from_digits(t.a, t.negative_a);
-    }
-}
+
+GATHER_INTEGERS(gather_integers, "avx2", gather_eight)
+GATHER_INTEGERS(gather_integers_avx512, "avx512bw", gather_eight_avx512)
+#undef GATHER_INTEGERS
 
 // Whether the values of a line in the usual shape are gathered: with AVX2.
 bool gathering_available() { return static_cast<int>(scan_in_use()) >= static_cast<int>(byte_scan::avx2); }
@@ -540,14 +600,14 @@ number_line_reader::number_line_reader(const layout& format)
         for (int c = 0; c < f.width; ++c)
             head_lanes_[last_lane - c] = static_cast<unsigned char>(end - 1 - c);
     }
-    // The decimals every field after the head has, when they are alike.
-    for (std::size_t n = 3; n < fields.size(); ++n) {
-        const int d = fields[n].kind == field_kind::real ? fields[n].decimals : -1;
-        if (n == 3) reals_decimals_ = d;
-        if (d != reals_decimals_ || d > 8) reals_decimals_ = -1;
-    }
+    // Whether every field after the head is gathered alike.
+    for (std::size_t n = 4; n < parse_.size(); ++n)
+        if (std::memcmp(parse_[n].lanes, parse_[3].lanes, sizeof parse_[n].lanes) != 0 ||
+            parse_[n].decimals != parse_[3].decimals)
+            tail_alike_ = false;
 #if defined(WINDOW_RANKS_AVX2)
     gathering_ = gatherable_ && gathering_available();
+    gathering_wide_ = gathering_ && scan_in_use() == byte_scan::avx512;
 #endif
 }
 
@@ -562,7 +622,7 @@ std::array<std::int32_t, 3> number_line_reader::check(const line_reader& source,
             if (head_gatherable_)
                 gather_head(line.data(), head_lanes_, head.data());
             else
-                gather_integers(parse_, 0, 3, line.data(), head.data());
+                gather_integers(parse_, 0, 3, false, line.data(), head.data());
             return head;
         }
 #endif
@@ -583,7 +643,10 @@ void number_line_reader::reals(const line_reader& source, std::string_view line,
     const auto& fields = format_.fields();
 #if defined(WINDOW_RANKS_AVX2)
     if (line.data() == usual_line_) {
-        gather_reals(parse_, 3, fields.size(), reals_decimals_, line.data(), out);
+        if (gathering_wide_)
+            gather_reals_avx512(parse_, 3, fields.size(), tail_alike_, line.data(), out);
+        else
+            gather_reals(parse_, 3, fields.size(), tail_alike_, line.data(), out);
         return;
     }
 #endif
@@ -594,7 +657,7 @@ float number_line_reader::real(const line_reader& source, std::string_view line,
 #if defined(WINDOW_RANKS_AVX2)
     if (line.data() == usual_line_) {
         float v;
-        gather_reals(parse_, n, n + 1, -1, line.data(), &v);
+        gather_reals(parse_, n, n + 1, false, line.data(), &v);
         return v;
     }
 #endif
@@ -613,7 +676,10 @@ void number_line_reader::integers(const line_reader& source, std::string_view li
     const auto& fields = format_.fields();
 #if defined(WINDOW_RANKS_AVX2)
     if (line.data() == usual_line_) {
-        gather_integers(parse_, 3, fields.size(), line.data(), out);
+        if (gathering_wide_)
+            gather_integers_avx512(parse_, 3, fields.size(), tail_alike_, line.data(), out);
+        else
+            gather_integers(parse_, 3, fields.size(), tail_alike_, line.data(), out);
         return;
     }
 #endif

@@ -34,8 +34,8 @@ bool fast_real_field(std::string_view text, int decimals, float& value);
 // The byte classification of the fast check: portable code, SSE2, or AVX2
 // or AVX-512 where the processor has it. The widest available is used unless
 // a test asks for a narrower one, to compare them. From AVX2 on, the values
-// of a line in the usual shape are also gathered two fields at a time
-// instead of read field by field.
+// of a line in the usual shape are also gathered several fields at a time
+// (eight, where they are alike) instead of read field by field.
 enum class byte_scan { portable, sse2, avx2, avx512 };
 byte_scan widest_byte_scan();
 // For the readers made after it; one wider than the processor has is ignored.
@@ -102,7 +102,8 @@ private:
     bool usable_ = true;  // false when a field is outside the usual shapes
     bool gatherable_ = true;  // false when a field is too wide to gather
     bool gathering_ = false;  // the values of a usual line are gathered
-    int reals_decimals_ = -1;  // the decimals of every field after the head, when alike
+    bool gathering_wide_ = false;  // eight at a time with AVX-512
+    bool tail_alike_ = true;  // every field after the head gathered alike
     // The line last checked, when it had the usual shape: the values of
     // that line are gathered, those of any other read field by field.
     const char* usual_line_ = nullptr;
