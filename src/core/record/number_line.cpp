@@ -492,6 +492,17 @@ GATHER_REALS(gather_reals, "avx2", gather_eight)
 GATHER_REALS(gather_reals_avx512, "avx512bw", gather_eight_avx512)
 #undef GATHER_REALS
 
+// The head and two real fields of a line at once: the two chains run side
+// by side.
+__attribute__((target("avx2"))) void gather_head_and_two_reals(const char* line, const unsigned char* head_lanes,
+                                                               const field_gathering& a, const field_gathering& b,
+                                                               std::int32_t* head, float* values) {
+    gather_head(line, head_lanes, head);
+    const two_fields t = gather_two(line, a, b);
+    values[0] = real_from_digits(t.a, a.decimals, t.negative_a);
+    values[1] = real_from_digits(t.b, b.decimals, t.negative_b);
+}
+
 __attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const field_gathering& a,
                                                                       const field_gathering& b, const char* line) {
     two_fields t = gather_two(line, a, b);
@@ -662,6 +673,25 @@ float number_line_reader::real(const line_reader& source, std::string_view line,
     }
 #endif
     return real_of(source, line, format_.fields()[n]);
+}
+
+std::array<std::int32_t, 3> number_line_reader::check(const line_reader& source, std::string_view line,
+                                                      std::size_t a, std::size_t b, std::array<float, 2>& values) {
+#if defined(WINDOW_RANKS_AVX2)
+    // The values are gathered before the shape is known, so the work on
+    // them and the check run side by side; they stand if the shape holds.
+    if (gathering_ && head_gatherable_ && line.size() == width_) {
+        std::array<std::int32_t, 3> head;
+        gather_head_and_two_reals(line.data(), head_lanes_, parse_[a], parse_[b], head.data(), values.data());
+        if (line_has_usual_shape(line)) {
+            usual_line_ = line.data();
+            return head;
+        }
+    }
+#endif
+    std::array<std::int32_t, 3> head = check(source, line);
+    values = reals_of(source, line, a, b);
+    return head;
 }
 
 std::array<float, 2> number_line_reader::reals_of(const line_reader& source, std::string_view line, std::size_t a,

@@ -82,6 +82,10 @@ public:
     void integers(const line_reader& source, std::string_view line, std::int32_t* out) const;
     // The value of real field `n` (counting from 0) of a line already checked.
     float real(const line_reader& source, std::string_view line, std::size_t n) const;
+    // check(), and the values of real fields `a` and `b` of the line, all
+    // read together.
+    std::array<std::int32_t, 3> check(const line_reader& source, std::string_view line, std::size_t a,
+                                      std::size_t b, std::array<float, 2>& values);
     // The values of real fields `a` and `b`, read together.
     std::array<float, 2> reals_of(const line_reader& source, std::string_view line, std::size_t a,
                                   std::size_t b) const;
