@@ -81,44 +81,6 @@ byte_classes classify64_sse2(const char* p) {
 }
 #endif
 
-#if defined(WINDOW_RANKS_AVX2)
-// The same in two 32-byte steps, for processors that have AVX2; chosen at
-// run time, so the build itself assumes no more than SSE2.
-__attribute__((target("avx2"))) inline byte_classes classify64_avx2(const char* p) {
-    const __m256i blank = _mm256_set1_epi8(' ');
-    const __m256i minus = _mm256_set1_epi8('-');
-    const __m256i point = _mm256_set1_epi8('.');
-    const __m256i zero = _mm256_set1_epi8('0');
-    const __m256i nine = _mm256_set1_epi8(9);
-    byte_classes c;
-    for (int q = 0; q < 2; ++q) {
-        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * q));
-        __m256i t = _mm256_sub_epi8(x, zero);
-        __m256i d = _mm256_cmpeq_epi8(_mm256_min_epu8(t, nine), t);
-        unsigned shift = 32u * static_cast<unsigned>(q);
-        c.blank |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, blank)))) << shift;
-        c.minus |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, minus)))) << shift;
-        c.point |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, point)))) << shift;
-        c.digit |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(d))) << shift;
-    }
-    return c;
-}
-#endif
-
-#if defined(WINDOW_RANKS_AVX2)
-// The same in one 64-byte step, for processors with AVX-512BW, whose
-// comparisons give the bit rows directly.
-__attribute__((target("avx512bw"))) inline byte_classes classify64_avx512(const char* p) {
-    const __m512i x = _mm512_loadu_si512(p);
-    byte_classes c;
-    c.blank = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(' '));
-    c.minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
-    c.point = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('.'));
-    c.digit = _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
-    return c;
-}
-#endif
-
 void set_bit(std::vector<field_shape_word>& rows, std::uint64_t field_shape_word::*row, std::size_t column0) {
     rows[column0 / 64].*row |= std::uint64_t{1} << (column0 % 64);
 }
@@ -229,18 +191,6 @@ bool shape_ok_sse2(const field_shape_word* rows, std::size_t words, const char* 
     SHAPE_CHECK_WORDS(classify64_sse2);
 }
 #endif
-#if defined(WINDOW_RANKS_AVX2)
-__attribute__((target("avx2"))) bool shape_ok_avx2(const field_shape_word* rows, std::size_t words, const char* line,
-                                                  const char* last, unsigned drop) {
-    SHAPE_CHECK_WORDS(classify64_avx2);
-}
-#endif
-#if defined(WINDOW_RANKS_AVX2)
-__attribute__((target("avx512bw"))) bool shape_ok_avx512(const field_shape_word* rows, std::size_t words,
-                                                        const char* line, const char* last, unsigned drop) {
-    SHAPE_CHECK_WORDS(classify64_avx512);
-}
-#endif
 #undef SHAPE_CHECK_WORDS
 
 byte_scan widest() {
@@ -270,28 +220,60 @@ void use_byte_scan(byte_scan scan) {
 
 namespace {
 
+// The bit-row check of the narrower byte scans (from AVX2 on, lines are
+// checked by chunks instead).
 shape_check shape_check_for(byte_scan scan) {
-    switch (scan) {
-#if defined(WINDOW_RANKS_AVX2)
-    case byte_scan::avx512:
-        return shape_ok_avx512;
-    case byte_scan::avx2:
-        return shape_ok_avx2;
-#endif
 #if defined(__SSE2__)
-    case byte_scan::sse2:
-        return shape_ok_sse2;
+    if (scan != byte_scan::portable) return shape_ok_sse2;
 #endif
-    default:
-        return shape_ok_portable;
-    }
+    (void)scan;
+    return shape_ok_portable;
 }
 
 }  // namespace
 
+#if defined(WINDOW_RANKS_AVX2)
+// The check of a line by chunks of 32 columns with AVX2: each byte's class
+// by two table lookups (its low and its high four bits), compared with the
+// classes its column allows; a blank or a sign that does not stand first in
+// its field must follow a blank. The bytes of every chunk are judged
+// together and the line once, at the end.
+__attribute__((target("avx2"))) bool chunks_ok_avx2(const column_chunk* k, std::size_t n, const char* line) {
+    // The class bits, and 16 in every byte, so that a column that allows
+    // everything also allows a byte of no class.
+    const __m256i low = _mm256_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x10, 0x10, 0x10,
+                                         0x12, 0x14, 0x10, 0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+                                         0x10, 0x10, 0x10, 0x12, 0x14, 0x10);
+    const __m256i high = _mm256_setr_epi8(0x10, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i nibble = _mm256_set1_epi8(0x0f), zero = _mm256_setzero_si256();
+    __m256i bad = zero;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* p = line + k[i].offset;
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        // the byte before each; before the line's first, which is a field's
+        // first, a zero
+        const __m256i before = k[i].offset ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1))
+                                           : _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
+        const __m256i c = _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(x, nibble)),
+                                           _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+        const __m256i allowed = _mm256_load_si256(reinterpret_cast<const __m256i*>(k[i].allowed));
+        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi8(_mm256_and_si256(c, allowed), zero));
+        const __m256i free_start = _mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
+                                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(k[i].free_start)));
+        bad = _mm256_or_si256(bad, _mm256_andnot_si256(free_start, _mm256_and_si256(c, _mm256_set1_epi8(3))));
+    }
+    return _mm256_testz_si256(bad, bad);
+}
+#endif
+
 bool number_line_reader::line_has_usual_shape(std::string_view line) const {
     const std::size_t words = rows_.size();
     if (!usable_ || line.size() != width_ || words == 0) return false;
+#if defined(WINDOW_RANKS_AVX2)
+    if (chunk_check_) return chunks_ok_avx2(chunks_.data(), chunks_.size(), line.data());
+#endif
     // The last word: the 64 bytes that end with the line, or a copy padded
     // with blanks when the line is shorter, so the classification never
     // reads past the line.
@@ -599,6 +581,25 @@ number_line_reader::number_line_reader(const layout& format)
         if (f.width > 16 || width_ < 16) gatherable_ = false;
         parse_.push_back(gathering_of(f));
     }
+    // The rows by chunks of 32 columns, the last one ending with the line.
+    for (std::size_t first = 0; width_ >= 32 && first < width_; first += 32) {
+        column_chunk k{};
+        k.offset = first + 32 <= width_ ? first : width_ - 32;
+        for (std::size_t b = 0; b < 32; ++b) {
+            const std::size_t col = k.offset + b;
+            const std::uint64_t bit = std::uint64_t{1} << (col % 64);
+            const field_shape_word& r = rows_[col / 64];
+            const bool done = col < first;  // checked by the chunk before
+            k.allowed[b] = static_cast<unsigned char>(done || (r.outside & bit) ? 0xff
+                                                      : (r.digit & bit)          ? 8
+                                                      : (r.point & bit)          ? 4
+                                                      : (r.head & bit)           ? 1 | 2 | 8
+                                                      : (r.sign & bit)           ? 1 | 2
+                                                                                 : 0);
+            k.free_start[b] = done || (r.outside & bit) || (r.start & bit) || col == 0 ? 0xff : 0;
+        }
+        chunks_.push_back(k);
+    }
     // The head's lanes: each of the first three fields right-aligned in 8
     // lanes, from the line's first 16 bytes.
     std::memset(head_lanes_, 0x80, sizeof head_lanes_);
@@ -618,6 +619,7 @@ number_line_reader::number_line_reader(const layout& format)
             tail_alike_ = false;
 #if defined(WINDOW_RANKS_AVX2)
     gathering_ = gatherable_ && gathering_available();
+    chunk_check_ = usable_ && width_ >= 32 && gathering_available();
     gathering_wide_ = gathering_ && scan_in_use() == byte_scan::avx512;
 #endif
 }

@@ -5,10 +5,12 @@
 // Almost every field has the shape the writers give it: a number
 // right-justified after blanks, an optional minus sign, and for a real field
 // a point followed by exactly its decimals. `number_line_reader` checks that
-// shape for a whole line at once, with byte classes held as bit rows; a line
-// or a field that does not have it is read by the general field rules
-// instead, which decide whether it is accepted and what it holds. Either way
-// the result is the same as reading every field by the general rules.
+// shape for a whole line at once, with byte classes held as bit rows, or
+// with AVX2 32 columns at a time; the values of a line that has it are then
+// gathered several fields at a time. A line or a field that does not have
+// it is read by the general field rules instead, which decide whether it is
+// accepted and what it holds. Either way the result is the same as reading
+// every field by the general rules.
 #pragma once
 
 #include <array>
@@ -31,11 +33,11 @@ bool fast_integer_field(std::string_view text, std::int32_t& value);
 // digits, at most 15 digits in all.
 bool fast_real_field(std::string_view text, int decimals, float& value);
 
-// The byte classification of the fast check: portable code, SSE2, or AVX2
-// or AVX-512 where the processor has it. The widest available is used unless
-// a test asks for a narrower one, to compare them. From AVX2 on, the values
-// of a line in the usual shape are also gathered several fields at a time
-// (eight, where they are alike) instead of read field by field.
+// The instructions of the fast check: portable code or SSE2 (bit rows), or
+// from AVX2 on, where the processor has it, the check by chunks of columns
+// and the values of a usual line gathered several fields at a time (eight,
+// where they are alike; four a register with AVX-512). The widest available
+// is used unless a test asks for a narrower one, to compare them.
 enum class byte_scan { portable, sse2, avx2, avx512 };
 byte_scan widest_byte_scan();
 // For the readers made after it; one wider than the processor has is ignored.
@@ -54,6 +56,17 @@ struct field_shape_word {
 // before the line's last word begins.
 using shape_check = bool (*)(const field_shape_word* rows, std::size_t words, const char* line, const char* last,
                              unsigned drop);
+
+// The same rules a byte a column, for a check that works on 32 columns at
+// once: the classes of byte each column may hold (blank 1, minus 2, point 4,
+// digit 8; every byte where a column is outside the fields or was checked
+// by the chunk before), and where a blank or a sign need not follow a blank
+// (a field's first column, and the same columns).
+struct column_chunk {
+    alignas(32) unsigned char allowed[32];
+    alignas(32) unsigned char free_start[32];
+    std::size_t offset;  // first column of the 32
+};
 
 // Where the characters of one field stand in the 16 bytes that end with it,
 // gathered right-aligned without the point: how a field of a line in the
@@ -100,6 +113,8 @@ private:
     std::size_t width_;
     std::vector<field_shape_word> rows_;
     shape_check shape_ok_;
+    std::vector<column_chunk> chunks_;  // the rows as chunks of 32 columns
+    bool chunk_check_ = false;          // the line is checked by chunks
     std::vector<field_gathering> parse_;  // one a field
     unsigned char head_lanes_[32] = {};   // the first three fields gathered at once
     bool head_gatherable_ = true;
