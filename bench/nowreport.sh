@@ -2,7 +2,9 @@
 # Times nowreport on a daily series (in the page cache) against
 # `nowreport --version`, a run that reads nothing, in the same run, and
 # prints the medians and their difference: what reading the series and
-# ranking its windows cost above starting the program at all.
+# ranking its windows cost above starting the program at all; then what
+# reading the series with read(2), as the programs do, and mapping it
+# instead cost on this machine (build/read_paths).
 #
 #   bench/nowreport.sh [build-dir] [series-file] [runs]
 # The default series is Central Park's in ../shared/data (3.2 MB, 1869-2020).
@@ -34,3 +36,5 @@ echo "series:                 $series, $(stat -c %s "$series") bytes, $(wc -l < 
 printf 'nowreport median:       %.2f ms\n' "$mnr"
 printf 'nowreport --version:    %.2f ms\n' "$mev"
 printf 'difference:             %.2f ms\n' "$(echo "$mnr - $mev" | bc -l)"
+echo "reading paths on this machine (read_paths, the same series):"
+"$build/read_paths" "$series" "$runs" | sed 's/^/  /'
