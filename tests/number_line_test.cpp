@@ -56,6 +56,12 @@ bool integers_only(const core::layout& format) {
     return true;
 }
 
+bool reals_only(const core::layout& format) {
+    for (std::size_t n = 3; n < format.fields().size(); ++n)
+        if (format.fields()[n].kind != core::field_kind::real) return false;
+    return true;
+}
+
 bool operator==(const outcome& a, const outcome& b) {
     return a.error == b.error && a.head == b.head && a.integers == b.integers && a.reals.size() == b.reals.size() &&
            (a.reals.empty() || std::memcmp(a.reals.data(), b.reals.data(), a.reals.size() * sizeof(float)) == 0);
@@ -102,9 +108,13 @@ outcome fast(const core::layout& format, core::number_line_reader& reader, const
         if (integers_only(format)) {
             o.integers.resize(fields.size() - 3);
             reader.integers(src, view, o.integers.data());
+        } else if (reals_only(format)) {
+            o.reals.resize(fields.size() - 3);
+            reader.reals(src, view, o.reals.data());
+        } else {
+            for (std::size_t n = 3; n < fields.size(); ++n)
+                if (fields[n].kind == core::field_kind::real) o.reals.push_back(reader.real(src, view, n));
         }
-        for (std::size_t n = 3; n < fields.size(); ++n)
-            if (fields[n].kind == core::field_kind::real) o.reals.push_back(reader.real(src, view, n));
     } catch (const core::failure& e) {
         o.error = std::string("accepted by the check, then: ") + e.what();
     }
@@ -118,7 +128,7 @@ TEST(FastFieldCheck, AgreesWithTheGeneralRulesForEveryByteScan) {
     const char changes[] = " -+./0123456789:eEdDx\t";  // with the neighbours of the digits
     std::vector<core::byte_scan> scans;
     for (core::byte_scan s : {core::byte_scan::portable, core::byte_scan::sse2, core::byte_scan::avx2,
-                             core::byte_scan::avx512})
+                             core::byte_scan::avx512, core::byte_scan::avx512_vbmi})
         if (static_cast<int>(s) <= static_cast<int>(core::widest_byte_scan())) scans.push_back(s);
     for (core::byte_scan scan : scans) {
         core::use_byte_scan(scan);

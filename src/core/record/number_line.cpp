@@ -195,6 +195,7 @@ bool shape_ok_sse2(const field_shape_word* rows, std::size_t words, const char* 
 
 byte_scan widest() {
 #if defined(WINDOW_RANKS_AVX2)
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")) return byte_scan::avx512_vbmi;
     if (__builtin_cpu_supports("avx512bw")) return byte_scan::avx512;
     if (__builtin_cpu_supports("avx2")) return byte_scan::avx2;
 #endif
@@ -407,12 +408,26 @@ __attribute__((target("avx512bw"))) inline __m512i four(const char* p0, const ch
     return _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3)), 3);
 }
 
+// Per 64-bit lane, nonzero when the field of its quarter has a minus sign.
+__attribute__((target("avx512bw"))) inline __m512i minus_per_field(__m512i x) {
+    const __m512i m = _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-')));
+    const __m512i sums = _mm512_sad_epu8(m, _mm512_setzero_si512());
+    return _mm512_or_si512(sums, _mm512_maskz_shuffle_epi32(0xffff, sums, _MM_PERM_BADC));  // both halves of a quarter
+}
+
+// The sign bit of each of eight fields from the minus counts of two quads.
+__attribute__((target("avx512bw"))) inline __m256i signs_of(__m512i minus0, __m512i minus1) {
+    const __m512i w = _mm512_permutex2var_epi32(minus0, _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0), minus1);
+    const __m256i any = _mm256_cmpgt_epi32(_mm512_maskz_extracti64x4_epi64(0xf, w, 0), _mm256_setzero_si256());
+    return _mm256_and_si256(any, _mm256_set1_epi32(static_cast<int>(0x80000000u)));
+}
+
 __attribute__((target("avx512bw"))) inline __m512i quad_digits(const char* line, const field_gathering* g,
-                                                              std::uint64_t& minus) {
+                                                              __m512i& minus) {
     const __m512i bytes = four(line + g[0].from, line + g[1].from, line + g[2].from, line + g[3].from);
     const __m512i lanes = _mm512_maskz_broadcast_i32x4(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(g[0].lanes)));
     const __m512i x = _mm512_shuffle_epi8(bytes, lanes);
-    minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
+    minus = minus_per_field(x);
     const __m512i d = _mm512_subs_epu8(x, _mm512_set1_epi8('0'));
     const __m512i two = _mm512_maddubs_epi16(d, _mm512_set1_epi16(0x010a));
     const __m512i fours = _mm512_madd_epi16(two, _mm512_set1_epi32(0x00010064));
@@ -421,14 +436,8 @@ __attribute__((target("avx512bw"))) inline __m512i quad_digits(const char* line,
     return _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
 }
 
-// Which quarters of a 64-bit mask have a bit set, as 4 bits.
-inline int quarters(std::uint64_t m) {
-    return static_cast<int>(((m & 0xffffu) != 0) | (((m >> 16) & 0xffffu) != 0) << 1 |
-                            (((m >> 32) & 0xffffu) != 0) << 2 | ((m >> 48) != 0) << 3);
-}
-
 __attribute__((target("avx512bw"))) inline eight_fields gather_eight_avx512(const char* line, const field_gathering* g) {
-    std::uint64_t m0, m1;
+    __m512i m0, m1;
     const __m512i v0 = quad_digits(line, g, m0), v1 = quad_digits(line, g + 4, m1);
     // Below 2^24 when the first eight digits are none and the last eight
     // below 2^24; the last eight are then the value.
@@ -436,25 +445,57 @@ __attribute__((target("avx512bw"))) inline eight_fields gather_eight_avx512(cons
     const bool fits = (_mm512_test_epi64_mask(v0, beyond) | _mm512_test_epi64_mask(v1, beyond)) == 0;
     // the last eight of the first 64-bit lane of each field: words 1, 5, 9, 13
     const __m512i w = _mm512_permutex2var_epi32(v0, _mm512_setr_epi32(1, 5, 9, 13, 17, 21, 25, 29, 0, 0, 0, 0, 0, 0, 0, 0), v1);
-    const int negative = quarters(m0) | quarters(m1) << 4;
-    const __m256i signs = _mm256_and_si256(_mm256_sllv_epi32(_mm256_set1_epi32(negative), _mm256_setr_epi32(31, 30, 29, 28, 27, 26, 25, 24)),
-                                           _mm256_set1_epi32(static_cast<int>(0x80000000u)));
-    return {_mm512_maskz_extracti64x4_epi64(0xf, w, 0), signs, fits};
+    return {_mm512_maskz_extracti64x4_epi64(0xf, w, 0), signs_of(m0, m1), fits};
+}
+
+// With AVX-512 VBMI, where the fields after the head stand at even steps:
+// one byte permutation takes the characters of four fields from one load.
+__attribute__((target("avx512bw,avx512vbmi"))) inline __m512i quad_digits_vbmi(const char* at, const quad_plan& q,
+                                                                              __m512i& minus) {
+    const __m512i bytes = _mm512_maskz_loadu_epi8(q.load, at);
+    const __m512i x = _mm512_maskz_permutexvar_epi8(q.keep, _mm512_load_si512(q.index), bytes);
+    minus = minus_per_field(x);
+    const __m512i d = _mm512_subs_epu8(x, _mm512_set1_epi8('0'));
+    const __m512i two = _mm512_maddubs_epi16(d, _mm512_set1_epi16(0x010a));
+    const __m512i fours = _mm512_madd_epi16(two, _mm512_set1_epi32(0x00010064));
+    return _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
+}
+
+__attribute__((target("avx512bw,avx512vbmi"))) inline eight_fields gather_eight_vbmi(const char* line,
+                                                                                    const field_gathering* g,
+                                                                                    const quad_plan& q) {
+    __m512i m0, m1;
+    const __m512i v0 = quad_digits_vbmi(line + g[0].from, q, m0), v1 = quad_digits_vbmi(line + g[4].from, q, m1);
+    const __m512i beyond = _mm512_set1_epi64(static_cast<std::int64_t>(0xff000000ffffffffu));
+    const bool fits = (_mm512_test_epi64_mask(v0, beyond) | _mm512_test_epi64_mask(v1, beyond)) == 0;
+    const __m512i w = _mm512_permutex2var_epi32(v0, _mm512_setr_epi32(1, 5, 9, 13, 17, 21, 25, 29, 0, 0, 0, 0, 0, 0, 0, 0), v1);
+    return {_mm512_maskz_extracti64x4_epi64(0xf, w, 0), signs_of(m0, m1), fits};
+}
+
+// The eight-field gathers with the plan argument the VBMI one needs.
+__attribute__((target("avx2"))) inline eight_fields eight_avx2(const char* line, const field_gathering* g,
+                                                              const quad_plan&) {
+    return gather_eight(line, g);
+}
+__attribute__((target("avx512bw"))) inline eight_fields eight_avx512(const char* line, const field_gathering* g,
+                                                                    const quad_plan&) {
+    return gather_eight_avx512(line, g);
 }
 
 // Fields `first` to `last` - 1 of a line in the usual shape: eight at a
 // time where they are `alike` (the same lanes, so the same decimals) and
 // their values are below 2^24, converted with one vector division; else two
-// at a time. Built twice, for AVX2 and for AVX-512, from one body.
+// at a time. Built for AVX2, AVX-512 and AVX-512 VBMI from one body.
 #define GATHER_REALS(name, target_name, eight)                                                                    \
     __attribute__((target(target_name))) void name(const std::vector<field_gathering>& g, std::size_t first,     \
-                                                   std::size_t last, bool alike, const char* line, float* out) {  \
+                                                   std::size_t last, bool alike, const quad_plan& q,             \
+                                                   const char* line, float* out) {                               \
         static const float pow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};                  \
         std::size_t n = first;                                                                                   \
         const int decimals = g[first].decimals;                                                                  \
         if (alike && decimals >= 0)                                                                              \
             for (; n + 8 <= last; n += 8) {                                                                      \
-                const eight_fields e = eight(line, &g[n]);                                                       \
+                const eight_fields e = eight(line, &g[n], q);                                                    \
                 if (!e.fits) break;                                                                              \
                 const __m256 v = _mm256_div_ps(_mm256_cvtepi32_ps(e.values), _mm256_set1_ps(pow10f[decimals]));  \
                 _mm256_storeu_ps(out + (n - first), _mm256_xor_ps(v, _mm256_castsi256_ps(e.signs)));            \
@@ -470,8 +511,9 @@ __attribute__((target("avx512bw"))) inline eight_fields gather_eight_avx512(cons
         }                                                                                                        \
     }
 
-GATHER_REALS(gather_reals, "avx2", gather_eight)
-GATHER_REALS(gather_reals_avx512, "avx512bw", gather_eight_avx512)
+GATHER_REALS(gather_reals, "avx2", eight_avx2)
+GATHER_REALS(gather_reals_avx512, "avx512bw", eight_avx512)
+GATHER_REALS(gather_reals_vbmi, "avx512bw,avx512vbmi", gather_eight_vbmi)
 #undef GATHER_REALS
 
 // The head and two real fields of a line at once: the two chains run side
@@ -494,11 +536,11 @@ __attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const fiel
 // The same for integer fields, whose usual shape has at most nine digits.
 #define GATHER_INTEGERS(name, target_name, eight)                                                               \
     __attribute__((target(target_name))) void name(const std::vector<field_gathering>& g, std::size_t first,   \
-                                                   std::size_t last, bool alike, const char* line,               \
-                                                   std::int32_t* out) {                                        \
+                                                   std::size_t last, bool alike, const quad_plan& q,             \
+                                                   const char* line, std::int32_t* out) {                      \
         std::size_t n = first;                                                                                 \
         for (; alike && n + 8 <= last; n += 8) {                                                               \
-            const eight_fields e = eight(line, &g[n]);                                                         \
+            const eight_fields e = eight(line, &g[n], q);                                                      \
             if (!e.fits) break;                                                                                \
             const __m256i negative = _mm256_srai_epi32(e.signs, 31); /* -1 where negative */                   \
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (n - first)),                                 \
@@ -515,8 +557,9 @@ __attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const fiel
         }                                                                                                      \
     }
 
-GATHER_INTEGERS(gather_integers, "avx2", gather_eight)
-GATHER_INTEGERS(gather_integers_avx512, "avx512bw", gather_eight_avx512)
+GATHER_INTEGERS(gather_integers, "avx2", eight_avx2)
+GATHER_INTEGERS(gather_integers_avx512, "avx512bw", eight_avx512)
+GATHER_INTEGERS(gather_integers_vbmi, "avx512bw,avx512vbmi", gather_eight_vbmi)
 #undef GATHER_INTEGERS
 
 // Whether the values of a line in the usual shape are gathered: with AVX2.
@@ -620,7 +663,25 @@ number_line_reader::number_line_reader(const layout& format)
 #if defined(WINDOW_RANKS_AVX2)
     gathering_ = gatherable_ && gathering_available();
     chunk_check_ = usable_ && width_ >= 32 && gathering_available();
-    gathering_wide_ = gathering_ && scan_in_use() == byte_scan::avx512;
+    gathering_wide_ = gathering_ && static_cast<int>(scan_in_use()) >= static_cast<int>(byte_scan::avx512);
+    // Four fields after the head at even steps, no more than 64 bytes from
+    // the first one's 16 to the fourth's: the plan of their permutation.
+    std::size_t step = parse_.size() > 4 ? static_cast<std::size_t>(parse_[4].from - parse_[3].from) : 0;
+    bool even = tail_alike_ && step > 0 && 3 * step + 16 <= 64;
+    for (std::size_t n = 4; even && n < parse_.size(); ++n)
+        even = static_cast<std::size_t>(parse_[n].from - parse_[n - 1].from) == step;
+    if (even) {
+        for (std::size_t k = 0; k < 4; ++k)
+            for (std::size_t j = 0; j < 16; ++j) {
+                const unsigned char lane = parse_[3].lanes[j];
+                if (lane == 0x80) continue;
+                quad_.index[16 * k + j] = static_cast<unsigned char>(k * step + lane);
+                quad_.keep |= std::uint64_t{1} << (16 * k + j);
+            }
+        quad_.load = (std::uint64_t{1} << (3 * step + 16)) - 1;
+        if (3 * step + 16 == 64) quad_.load = ~std::uint64_t{0};
+    }
+    gathering_vbmi_ = gathering_ && even && scan_in_use() == byte_scan::avx512_vbmi;
 #endif
 }
 
@@ -635,7 +696,7 @@ std::array<std::int32_t, 3> number_line_reader::check(const line_reader& source,
             if (head_gatherable_)
                 gather_head(line.data(), head_lanes_, head.data());
             else
-                gather_integers(parse_, 0, 3, false, line.data(), head.data());
+                gather_integers(parse_, 0, 3, false, quad_, line.data(), head.data());
             return head;
         }
 #endif
@@ -656,10 +717,12 @@ void number_line_reader::reals(const line_reader& source, std::string_view line,
     const auto& fields = format_.fields();
 #if defined(WINDOW_RANKS_AVX2)
     if (line.data() == usual_line_) {
-        if (gathering_wide_)
-            gather_reals_avx512(parse_, 3, fields.size(), tail_alike_, line.data(), out);
+        if (gathering_vbmi_)
+            gather_reals_vbmi(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
+        else if (gathering_wide_)
+            gather_reals_avx512(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
         else
-            gather_reals(parse_, 3, fields.size(), tail_alike_, line.data(), out);
+            gather_reals(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
         return;
     }
 #endif
@@ -670,7 +733,7 @@ float number_line_reader::real(const line_reader& source, std::string_view line,
 #if defined(WINDOW_RANKS_AVX2)
     if (line.data() == usual_line_) {
         float v;
-        gather_reals(parse_, n, n + 1, false, line.data(), &v);
+        gather_reals(parse_, n, n + 1, false, quad_, line.data(), &v);
         return v;
     }
 #endif
@@ -708,10 +771,12 @@ void number_line_reader::integers(const line_reader& source, std::string_view li
     const auto& fields = format_.fields();
 #if defined(WINDOW_RANKS_AVX2)
     if (line.data() == usual_line_) {
-        if (gathering_wide_)
-            gather_integers_avx512(parse_, 3, fields.size(), tail_alike_, line.data(), out);
+        if (gathering_vbmi_)
+            gather_integers_vbmi(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
+        else if (gathering_wide_)
+            gather_integers_avx512(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
         else
-            gather_integers(parse_, 3, fields.size(), tail_alike_, line.data(), out);
+            gather_integers(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
         return;
     }
 #endif

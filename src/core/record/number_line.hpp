@@ -36,9 +36,10 @@ bool fast_real_field(std::string_view text, int decimals, float& value);
 // The instructions of the fast check: portable code or SSE2 (bit rows), or
 // from AVX2 on, where the processor has it, the check by chunks of columns
 // and the values of a usual line gathered several fields at a time (eight,
-// where they are alike; four a register with AVX-512). The widest available
+// where they are alike; four a register with AVX-512, taken from one load
+// by a byte permutation with VBMI). The widest available
 // is used unless a test asks for a narrower one, to compare them.
-enum class byte_scan { portable, sse2, avx2, avx512 };
+enum class byte_scan { portable, sse2, avx2, avx512, avx512_vbmi };
 byte_scan widest_byte_scan();
 // For the readers made after it; one wider than the processor has is ignored.
 void use_byte_scan(byte_scan scan);
@@ -75,6 +76,14 @@ struct field_gathering {
     int from = 0;                // first byte of the 16 in the line
     unsigned char lanes[16] = {};  // the byte each lane takes; 0x80 for none
     int decimals = -1;           // a real field's; -1 for an integer field
+};
+
+// Where four fields alike at even steps stand in the 64 bytes from the
+// first one's 16 on: the byte each lane takes, the lanes that take one, and
+// the bytes to load.
+struct quad_plan {
+    alignas(64) unsigned char index[64] = {};
+    std::uint64_t keep = 0, load = 0;
 };
 
 class number_line_reader {
@@ -122,6 +131,8 @@ private:
     bool gatherable_ = true;  // false when a field is too wide to gather
     bool gathering_ = false;  // the values of a usual line are gathered
     bool gathering_wide_ = false;  // eight at a time with AVX-512
+    bool gathering_vbmi_ = false;  // four fields from one load with VBMI
+    quad_plan quad_;
     bool tail_alike_ = true;  // every field after the head gathered alike
     // The line last checked, when it had the usual shape: the values of
     // that line are gathered, those of any other read field by field.
