@@ -663,7 +663,7 @@ number_line_reader::number_line_reader(const layout& format)
 #if defined(WINDOW_RANKS_AVX2)
     gathering_ = gatherable_ && gathering_available();
     chunk_check_ = usable_ && width_ >= 32 && gathering_available();
-    gathering_wide_ = gathering_ && static_cast<int>(scan_in_use()) >= static_cast<int>(byte_scan::avx512);
+    const bool wide = static_cast<int>(scan_in_use()) >= static_cast<int>(byte_scan::avx512);
     // Four fields after the head at even steps, no more than 64 bytes from
     // the first one's 16 to the fourth's: the plan of their permutation.
     std::size_t step = parse_.size() > 4 ? static_cast<std::size_t>(parse_[4].from - parse_[3].from) : 0;
@@ -681,7 +681,9 @@ number_line_reader::number_line_reader(const layout& format)
         quad_.load = (std::uint64_t{1} << (3 * step + 16)) - 1;
         if (3 * step + 16 == 64) quad_.load = ~std::uint64_t{0};
     }
-    gathering_vbmi_ = gathering_ && even && scan_in_use() == byte_scan::avx512_vbmi;
+    const bool vbmi = even && scan_in_use() == byte_scan::avx512_vbmi;
+    gather_reals_ = vbmi ? gather_reals_vbmi : wide ? gather_reals_avx512 : gather_reals;
+    gather_integers_ = vbmi ? gather_integers_vbmi : wide ? gather_integers_avx512 : gather_integers;
 #endif
 }
 
@@ -717,12 +719,7 @@ void number_line_reader::reals(const line_reader& source, std::string_view line,
     const auto& fields = format_.fields();
 #if defined(WINDOW_RANKS_AVX2)
     if (line.data() == usual_line_) {
-        if (gathering_vbmi_)
-            gather_reals_vbmi(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
-        else if (gathering_wide_)
-            gather_reals_avx512(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
-        else
-            gather_reals(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
+        gather_reals_(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
         return;
     }
 #endif
@@ -771,12 +768,7 @@ void number_line_reader::integers(const line_reader& source, std::string_view li
     const auto& fields = format_.fields();
 #if defined(WINDOW_RANKS_AVX2)
     if (line.data() == usual_line_) {
-        if (gathering_vbmi_)
-            gather_integers_vbmi(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
-        else if (gathering_wide_)
-            gather_integers_avx512(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
-        else
-            gather_integers(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
+        gather_integers_(parse_, 3, fields.size(), tail_alike_, quad_, line.data(), out);
         return;
     }
 #endif

@@ -130,9 +130,14 @@ private:
     bool usable_ = true;  // false when a field is outside the usual shapes
     bool gatherable_ = true;  // false when a field is too wide to gather
     bool gathering_ = false;  // the values of a usual line are gathered
-    bool gathering_wide_ = false;  // eight at a time with AVX-512
-    bool gathering_vbmi_ = false;  // four fields from one load with VBMI
     quad_plan quad_;
+    // The gathers of the fields after the head for the byte scan in use.
+    using reals_gather = void (*)(const std::vector<field_gathering>& g, std::size_t first, std::size_t last,
+                                  bool alike, const quad_plan& q, const char* line, float* out);
+    using integers_gather = void (*)(const std::vector<field_gathering>& g, std::size_t first, std::size_t last,
+                                     bool alike, const quad_plan& q, const char* line, std::int32_t* out);
+    reals_gather gather_reals_ = nullptr;
+    integers_gather gather_integers_ = nullptr;
     bool tail_alike_ = true;  // every field after the head gathered alike
     // The line last checked, when it had the usual shape: the values of
     // that line are gathered, those of any other read field by field.
