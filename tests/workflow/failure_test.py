@@ -8,6 +8,7 @@ refused before any job runs, naming what is wrong.
 
 import gzip
 import os
+import shutil
 import sys
 import unittest
 
@@ -52,7 +53,7 @@ class DamagedStationFile(unittest.TestCase):
         self.assertEqual(len(message), 1, self.first_run.stdout)
         self.assertIn(f"{self.damaged}, line 5, columns ", message[0])
         self.assertIn("Error in rule series:", self.first_run.stdout)
-        for name in ("series.daily", "stations.txt", "status.txt"):
+        for name in ("series.daily", "stations.txt", "status.txt", "index.html"):
             self.assertTrue(os.path.isfile(self.work.region_file("GOOD", name)), name)
             self.assertFalse(os.path.exists(self.work.region_file("BAD", name)), name)
 
@@ -60,15 +61,15 @@ class DamagedStationFile(unittest.TestCase):
         self.assertEqual(good["attrs"]["data-state"], "built")
         self.assertEqual(bad["attrs"], {"id": "region-BAD", "class": "failed", "data-code": "BAD",
                                         "data-state": "failed"})
-        self.assertEqual(bad["cells"][0]["text"], "Damaged <region>")
-        self.assertEqual(bad["cells"][-1]["text"], " ".join(("failed: " + message[0]).split()))
+        self.assertEqual([cell["text"] for cell in bad["cells"]],
+                         ["Damaged <region>", " ".join(message[0].split()), "failed"])
         self.assertEqual(bad["links"], [])
 
         # Mended, the region alone is built again.
         with gzip.open(ny_station(STATIONS[0]), "rt") as f, open(self.damaged, "w") as out:
             out.write(f.read())
         self.assertEqual(self.work.planned_jobs(),
-                         [("all", None), ("index", None), ("series", "BAD"), ("status", "BAD")])
+                         [("all", None), ("index", None), ("page", "BAD"), ("series", "BAD"), ("status", "BAD")])
         self.work.snakemake("-j", "2", check=True)
         rows = index_rows(os.path.join(self.work.out, "index.html"))
         self.assertEqual([row["attrs"]["data-state"] for row in rows], ["built", "built"])
@@ -92,6 +93,8 @@ class RefusedConfig(unittest.TestCase):
                 ([{**one, "colour": "red"}], {}, "Additional properties are not allowed ('colour'"),
                 ([one], {"bin": work.path}, f"no program {work.path}/regionseries"),
             ]
+            if not shutil.which("regionseries"):  # an installed suite would be found
+                cases.append(([one], {"bin": ""}, "no program regionseries on PATH"))
             for regions, entries, message in cases:
                 with self.subTest(message=message):
                     work.write_config(regions, **entries)

@@ -5,7 +5,9 @@ a browser, and only what changed rebuilt.
     local_test.py SOURCE_DIR BUILD_DIR
 """
 
+import html
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -15,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import support  # noqa: E402
 from support import Workdir, index_rows, shipped_config, station_folder  # noqa: E402
 
-REGION_FILES = ("series.daily", "stations.txt", "status.txt")
+REGION_FILES = ("series.daily", "stations.txt", "status.txt", "index.html")
 
 
 def program(name):
@@ -52,12 +54,15 @@ class FiveStates(unittest.TestCase):
             with self.subTest(region=region["code"]):
                 self.assertEqual(row["attrs"]["data-state"], "built")
                 self.assertEqual(row["cells"][0]["text"], region["name"])
-                self.assertTrue(row["links"])
+                self.assertEqual(row["links"][0], region["code"] + "/index.html")
                 for link in row["links"]:
                     self.assertTrue(os.path.isfile(os.path.join(self.work.out, link)), link)
+                with open(self.work.region_file(region["code"], "index.html"), encoding="utf-8") as page:
+                    headline = re.search(r'<p id="headline"[^>]*>(.*?)</p>', page.read()).group(1)
+                self.assertEqual(row["cells"][2]["text"], html.unescape(headline))
 
     def test_outputs_are_the_programs_own(self):
-        # Georgia's outputs against regionseries and nowreport run by hand on
+        # Georgia's outputs against regionseries, nowreport and rankpage run by hand on
         # the same files: the rules pass every station file, in name order,
         # and change nothing on the way.
         folder = os.path.join(self.work.path, "stations", "GA")
@@ -73,13 +78,19 @@ class FiveStates(unittest.TestCase):
         status = subprocess.run([program("nowreport")], input=series, capture_output=True, check=True).stdout
         with open(self.work.region_file("GA", "status.txt"), "rb") as f:
             self.assertEqual(f.read(), status)
+        page = os.path.join(self.work.path, "GA.html")
+        subprocess.run([program("rankpage"), "--name", "Georgia", "--source",
+                        "GHCN-Daily 3.31, the 22 USHCN stations of Georgia", page], input=series, check=True,
+                       env={**os.environ, "SOURCE_DATE_EPOCH": support.MADE})
+        with open(page, "rb") as mine, open(self.work.region_file("GA", "index.html"), "rb") as theirs:
+            self.assertEqual(mine.read(), theirs.read())
 
     def test_only_what_changed_is_rebuilt(self):
         self.assertEqual(self.work.planned_jobs(), [])
         station = os.path.join(self.work.path, "stations", "NY", "USC00300023.dly.gz")
         os.utime(station)
         self.assertEqual(self.work.planned_jobs(),
-                         [("all", None), ("index", None), ("series", "NY"), ("status", "NY")])
+                         [("all", None), ("index", None), ("page", "NY"), ("series", "NY"), ("status", "NY")])
         self.work.snakemake("-j", "2", check=True)
         self.assertEqual(self.work.planned_jobs(), [])
 
@@ -98,6 +109,8 @@ class FiveStates(unittest.TestCase):
             # The 365-day column's heading sorts by the percentile, then the
             # other way; the rows keep their cells.
             texts = {row.get_attribute("data-code"): row.text for row in rows}
+            cells = table_cells(browser)
+            self.assertTrue(browser.find_element("id", "sorting").is_displayed())
             heading = browser.find_element("css selector", "#regions thead th:nth-child(5) button")
             for descending in (False, True):
                 heading.click()
@@ -110,15 +123,20 @@ class FiveStates(unittest.TestCase):
         finally:
             browser.quit()
 
-        # Without JavaScript the table reads the same, in the config's order.
-        browser = Browser.start(self, javascript=False)
+        # Without JavaScript the table reads the same, in the config's order;
+        # on a phone's 390 px the page does not scroll sideways (the table
+        # scrolls in its own box).
+        browser = Browser.start(self, javascript=False, width=390)
         try:
             browser.get("file://" + index)
             rows = browser.find_elements("css selector", "#regions tbody tr")
             self.assertEqual([row.get_attribute("data-code") for row in rows],
                              [r["code"] for r in self.regions])
             self.assertEqual(browser.find_elements("css selector", "#regions thead button"), [])
-            self.assertEqual([row.text for row in rows], [texts[r["code"]] for r in self.regions])
+            self.assertFalse(browser.find_element("id", "sorting").is_displayed())
+            self.assertEqual(table_cells(browser), cells)
+            self.assertLessEqual(browser.execute_script("return document.documentElement.scrollWidth"),
+                                 browser.execute_script("return document.documentElement.clientWidth"))
         finally:
             browser.quit()
 
@@ -144,9 +162,16 @@ class RegionOptions(unittest.TestCase):
             work.write_config([plain, {**based, "regionseries": ["--base", "1971-2000"]}],
                               regionseries=["--min-stations", "4"])
             self.assertEqual(work.planned_jobs(),
-                             [("all", None), ("index", None), ("series", "BASED"), ("status", "BASED")])
+                             [("all", None), ("index", None), ("page", "BASED"), ("series", "BASED"), ("status", "BASED")])
         finally:
             work.remove()
+
+
+def table_cells(browser):
+    """The text of every cell of the index's table, row by row."""
+    return [[" ".join(cell.get_attribute("textContent").split())
+             for cell in row.find_elements("css selector", "th, td")]
+            for row in browser.find_elements("css selector", "#regions tbody tr")]
 
 
 class Browser:

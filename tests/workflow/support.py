@@ -20,6 +20,9 @@ import yaml
 
 SKIPPED = 77
 SOURCE_DIR = BUILD_DIR = None
+# The time every page says it was made, so that pages of two runs compare
+# byte for byte.
+MADE = "1767225600"
 
 
 def main():
@@ -82,6 +85,7 @@ class Workdir:
     def snakemake(self, *words, env=None, check=None):
         """Runs Snakemake on the workdir's config; returns the finished process
         with its output (stdout and stderr together)."""
+        env = {**(env or os.environ), "SOURCE_DATE_EPOCH": MADE}
         command = ["snakemake", "-s", snakefile(), "--directory", self.path, "--configfile", self.config,
                    *words]
         run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,

@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """Writes the index page of the workflow's regions from the suite's outputs.
 
-    regions_index.py OUTPUT.html --region CODE NAME SERIES STATUS PAGE LOGDIR ...
+    regions_index.py OUTPUT.html --region CODE NAME SERIES STATUS PAGE LOG LOG LOG ...
 
 One row a region, in the order given: its name linked to its page, the last
 date of its series, the page's headline sentence, the ranks of the 30 and
 365 days to that date, and whether it was built. The figures are read from
 the region's status file as nowreport wrote it and from the page as rankpage
 wrote it; nothing is computed again here. A region whose outputs are missing
-or older than its series is marked failed, with the last line its programs
-wrote to their logs. The table reads as it is without JavaScript; a short
-script sorts it by any column.
+or older than its series is marked failed, with the last line of the first
+of its logs (series, status, page) that holds a message. The table reads as
+it is without JavaScript; a short script sorts it by any column.
 """
 
 import argparse
@@ -22,7 +22,6 @@ from html.parser import HTMLParser
 
 PROGRAM = "regions_index"
 RANKED_DAYS = (30, 365)
-LOGS = ("series.log", "status.log", "page.log")
 
 
 class Failure(Exception):
@@ -108,11 +107,11 @@ def rank_words(row):
     return f"{ordinal(row['cold_rank'])} coldest of {row['years']}"
 
 
-def last_message(logdir):
+def last_message(logs):
     """The last line that the region's first failing program wrote."""
-    for name in LOGS:
+    for name in logs:
         try:
-            with open(os.path.join(logdir, name), encoding="utf-8", errors="replace") as log:
+            with open(name, encoding="utf-8", errors="replace") as log:
                 lines = [line.strip() for line in log if line.strip()]
         except OSError:
             continue
@@ -125,13 +124,13 @@ def newer_or_same(path, than):
     return os.path.getmtime(path) >= os.path.getmtime(than)
 
 
-def region_row(code, name, series, status, page, logdir):
+def region_row(code, name, series, status, page, *logs):
     """What the index shows of one region."""
     row = {"code": code, "name": name, "failed": None}
     built = all(os.path.exists(p) for p in (series, status, page)) and \
         newer_or_same(status, series) and newer_or_same(page, series)
     if not built:
-        message = last_message(logdir)
+        message = last_message(logs)
         row["failed"] = ("failed", message) if message else ("not built", "")
         return row
     try:
@@ -154,26 +153,29 @@ body { font-family: system-ui, sans-serif; margin: 1rem auto; max-width: 72rem; 
 h1 { font-size: 1.5rem; }
 .scroll { overflow-x: auto; }
 table { border-collapse: collapse; width: 100%; }
-caption { text-align: left; padding: 0.4rem 0; color: #444; }
+caption { text-align: left; padding: 0.4rem 0; font-weight: bold; }
 th, td { text-align: left; vertical-align: top; padding: 0.35rem 0.6rem; border-bottom: 1px solid #ccc; }
 thead th { border-bottom: 2px solid #444; white-space: nowrap; }
 thead button { font: inherit; font-weight: bold; background: none; border: 0; padding: 0;
                cursor: pointer; text-decoration: underline dotted; }
 th[aria-sort="ascending"] button::after { content: " \\25B2"; }
 th[aria-sort="descending"] button::after { content: " \\25BC"; }
-td.num { white-space: nowrap; }
+td.num, tbody th, td.state { white-space: nowrap; }
+td.headline { min-width: 14rem; }
 tr.failed th, tr.failed td { background: #fde8e8; }
-tr.failed td.state { color: #8b0000; }
-td.state code { white-space: pre-wrap; word-break: break-all; }
+tr.failed td.state { color: #8b0000; font-weight: bold; }
+td.message code { white-space: pre-wrap; overflow-wrap: anywhere; }
 @media print { thead button { text-decoration: none; } }
 """
 
 # Sorts the table by the column whose heading is pressed, by each cell's
-# data-sort (numbers) or text; pressed again, the other way.
+# data-sort (numbers) or text, failed regions last but by name; pressed
+# again, the other way.
 SCRIPT = """
 (function () {
   var table = document.getElementById("regions");
   var heads = table.tHead.rows[0].cells;
+  document.getElementById("sorting").hidden = false;
   Array.prototype.forEach.call(heads, function (head, column) {
     var button = document.createElement("button");
     button.type = "button";
@@ -186,6 +188,7 @@ SCRIPT = """
       var body = table.tBodies[0];
       var rows = Array.prototype.slice.call(body.rows);
       function key(row) {
+        if (row.cells.length !== heads.length && column !== 0) return null;
         var cell = row.cells[column];
         var sort = cell.getAttribute("data-sort");
         return sort === null ? cell.textContent.trim().toLowerCase() : (sort === "" ? null : Number(sort));
@@ -214,10 +217,9 @@ def page_html(rows, out_dir):
            "</head>", "<body>", "<h1>How the last days rank, by region</h1>",
            f'<p id="summary">{e(summary)}. Each region\'s page shows every period from 1 day to '
            "1 year that ends on its last date, ranked against the same period of every year since "
-           "1895.</p>",
-           '<div class="scroll">', '<table id="regions">',
-           "<caption>Regions, with the rank of the last 30 and 365 days; press a column heading "
-           "to sort by it.</caption>",
+           "1895; here, the last 30 and 365 days.</p>",
+           '<p id="sorting" hidden>Press a column heading to sort the table by it.</p>',
+           '<div class="scroll">', '<table id="regions">', "<caption>Regions</caption>",
            "<thead><tr>",
            '<th scope="col">Region</th><th scope="col">Last date</th><th scope="col">Headline</th>',
            '<th scope="col">Last 30 days</th><th scope="col">Last 365 days</th>',
@@ -229,9 +231,8 @@ def page_html(rows, out_dir):
             out.append(f'<tr id="region-{code}" class="failed" data-code="{code}" '
                        f'data-state="{state.replace(" ", "-")}">'
                        f'<th scope="row">{e(row["name"])}</th>'
-                       '<td></td><td></td><td data-sort=""></td><td data-sort=""></td>'
-                       f'<td class="state"><strong>{state}</strong>'
-                       + (f': <code>{e(message)}</code>' if message else "") + "</td></tr>")
+                       f'<td colspan="4" class="message"><code>{e(message)}</code></td>'
+                       f'<td class="state">{state}</td></tr>')
             continue
         ranks = row["ranks"]
         link = os.path.relpath(row["page"], out_dir)
@@ -269,8 +270,9 @@ def write_replacing(path, text):
 def main(argv):
     parser = argparse.ArgumentParser(prog=PROGRAM, description="the index page of the regions")
     parser.add_argument("output")
-    parser.add_argument("--region", nargs=6, action="append", default=[],
-                        metavar=("CODE", "NAME", "SERIES", "STATUS", "PAGE", "LOGDIR"))
+    parser.add_argument("--region", nargs=8, action="append", default=[],
+                        metavar=("CODE", "NAME", "SERIES", "STATUS", "PAGE", "SERIES_LOG", "STATUS_LOG",
+                                 "PAGE_LOG"))
     args = parser.parse_args(argv)
     if not args.region:
         parser.error("no region")
