@@ -151,6 +151,32 @@ inline void bubble(std::vector<float>& v, std::vector<int>& tag) {
 // --min-coverage percent (0: no rule, every year counts).
 inline bool window_counts(int percent, int nsum, int k) { return percent == 0 || nsum * 100 >= percent * k; }
 
+// The daily means of window (j, k) for the years 1895 to e, days added
+// from the first up, a year without a counted day 0/0; with `percent`, a
+// day counts only with both values present and only the years whose
+// window counts are listed. Gives the number of years ranked.
+inline int ascending_means(const series& s, int j, int k, int e, int percent, std::vector<float>& mean,
+                           std::vector<int>& tag) {
+    for (int yr = 1895; yr <= e; ++yr) {
+        float sum = 0.0f;
+        int nsum = 0;
+        for (int slot = j; slot <= j + k - 1; ++slot) {
+            bool counts = s.tmax(yr, slot) > -998.0f;
+            if (percent > 0) counts = counts && s.tmin(yr, slot) > -998.0f;
+            if (counts) {
+                float both = s.tmax(yr, slot) + s.tmin(yr, slot);
+                float half = 0.5f * both;
+                sum = sum + half;
+                nsum = nsum + 1;
+            }
+        }
+        if (!window_counts(percent, nsum, k)) continue;
+        mean.push_back(sum / static_cast<float>(nsum));
+        tag.push_back(yr);
+    }
+    return percent > 0 ? static_cast<int>(mean.size()) : e - 1894;
+}
+
 // The dated report for the request (y, m, n); with `percent`, as with
 // --min-coverage: a day counts only with both values present, and only the
 // years whose window counts are ranked.
@@ -166,24 +192,7 @@ inline files datereport(const series& loaded, int y, int m, int n, int percent =
         int e = end_year(j, k, y, d);
         std::vector<float> mean;
         std::vector<int> tag;
-        for (int yr = 1895; yr <= e; ++yr) {
-            float sum = 0.0f;
-            int nsum = 0;
-            for (int slot = j; slot <= j + k - 1; ++slot) {
-                bool counts = s->tmax(yr, slot) > -998.0f;
-                if (percent > 0) counts = counts && s->tmin(yr, slot) > -998.0f;
-                if (counts) {
-                    float both = s->tmax(yr, slot) + s->tmin(yr, slot);
-                    float half = 0.5f * both;
-                    sum = sum + half;
-                    nsum = nsum + 1;
-                }
-            }
-            if (!window_counts(percent, nsum, k)) continue;
-            mean.push_back(sum / static_cast<float>(nsum));
-            tag.push_back(yr);
-        }
-        int count = percent > 0 ? static_cast<int>(mean.size()) : e - 1894;
+        int count = ascending_means(*s, j, k, e, percent, mean, tag);
         bubble(mean, tag);
         float acc = 0.0f;
         int cold = 0;
@@ -320,24 +329,7 @@ inline std::string nowreport(const series& loaded, int percent = 0) {
         int e = end_year(j, k, ly, l);
         std::vector<float> mean;
         std::vector<int> tag;
-        for (int yr = 1895; yr <= e; ++yr) {
-            float sum = 0.0f;
-            int nsum = 0;
-            for (int slot = j; slot <= j + k - 1; ++slot) {
-                bool counts = s->tmax(yr, slot) > -998.0f;
-                if (percent > 0) counts = counts && s->tmin(yr, slot) > -998.0f;
-                if (counts) {
-                    float both = s->tmax(yr, slot) + s->tmin(yr, slot);
-                    float half = 0.5f * both;
-                    sum = sum + half;
-                    nsum = nsum + 1;
-                }
-            }
-            if (!window_counts(percent, nsum, k)) continue;
-            mean.push_back(sum / static_cast<float>(nsum));
-            tag.push_back(yr);
-        }
-        int count = percent > 0 ? static_cast<int>(mean.size()) : e - 1894;
+        int count = ascending_means(*s, j, k, e, percent, mean, tag);
         bubble(mean, tag);
         float acc = 0.0f, value = NAN, percentile = NAN;
         int cold = 0;

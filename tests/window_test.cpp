@@ -205,7 +205,9 @@ TEST(WindowStatus, RanksPercentileAnomalyLowAndHigh) {
     EXPECT_TRUE(std::isnan(s5.percentile) && std::isnan(s5.value) && std::isnan(s5.low) && std::isnan(s5.high));
 }
 
-TEST(WindowMeans, CountingAndSummation) {
+namespace {
+
+std::string counting_fixture() {
     std::string text;
     // 1895: the half-sums of days 1-3 are 49990, -49990 and 0.001.
     text += daily_line(1895, 1, 1, 49990, 49990);
@@ -217,7 +219,13 @@ TEST(WindowMeans, CountingAndSummation) {
     text += daily_line(1896, 1, 3, 20.0, 20.0);
     // 1897: nothing in days 1-3, so 0/0.
     text += daily_line(1897, 1, 4, 20.0, 20.0);
-    core::daily_series s = load(text);
+    return text;
+}
+
+}  // namespace
+
+TEST(WindowMeans, CountingAndSummation) {
+    core::daily_series s = load(counting_fixture());
     core::extend_next_year(s, 1897);
     core::ranked_window w;
     core::window_means(s, 1, 3, 1897, w);
@@ -242,15 +250,7 @@ TEST(WindowMeans, CountingAndSummation) {
 // 1896's day 1, with its TMIN missing, no longer count), and only the years
 // whose counted days reach the share are listed.
 TEST(WindowMeans, UnderACoverageRuleOnlyTheYearsThatCount) {
-    std::string text;
-    text += daily_line(1895, 1, 1, 49990, 49990);
-    text += daily_line(1895, 1, 2, 10, -99990);
-    text += daily_line(1895, 1, 3, 0.001, 0.001);
-    text += daily_line(1896, 1, 1, 10.0, -999.0);
-    text += daily_line(1896, 1, 2, -998.0, 50.0);
-    text += daily_line(1896, 1, 3, 20.0, 20.0);
-    text += daily_line(1897, 1, 4, 20.0, 20.0);
-    core::daily_series s = load(text);
+    core::daily_series s = load(counting_fixture());
     core::extend_next_year(s, 1897);
     core::ranked_window w;
     // 1895: 2 of 3 days; 1896: 1 of 3 (33 %); 1897: none.
