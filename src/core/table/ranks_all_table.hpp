@@ -13,6 +13,9 @@
 //   triple does, so a comparison is a single instruction;
 // - the two line layouts are written by dedicated formatters that match the
 //   general record writer byte for byte;
+// - under a coverage rule (--min-coverage) the counts of counted days come
+//   with the running sums, so a year's window counts or not by one
+//   comparison, and the years that do not count get no key;
 // - start days are independent and every start day's block of the file has
 //   the same length, so several threads rank and format start days at once
 //   and write each block at its own offset.
@@ -24,8 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/series/daily_series.hpp"
 #include "core/base/io.hpp"
+#include "core/series/coverage.hpp"
+#include "core/series/daily_series.hpp"
 #include "core/series/window.hpp"
 #include "core/table/format.hpp"
 
@@ -75,11 +79,13 @@ struct days_by_slot {
 };
 
 // Ranks the windows of the table on an extended series, with its last date
-// as the reference date of every window.
+// as the reference date of every window. Under a coverage rule a day counts
+// only when both its values are present, and each cell holds only the years
+// whose window counts, in rank order, its count the number of them.
 class ranks_all_builder {
 public:
-    explicit ranks_all_builder(const daily_series& series);
-    explicit ranks_all_builder(std::shared_ptr<const days_by_slot> days);
+    explicit ranks_all_builder(const daily_series& series, const coverage_rule& coverage = {});
+    explicit ranks_all_builder(std::shared_ptr<const days_by_slot> days, const coverage_rule& coverage = {});
 
     // The positions of every line of the table.
     int positions() const { return days_->positions; }
@@ -91,9 +97,14 @@ public:
     const unfit_means& unfit() const { return unfit_; }
 
 private:
-    void rank(int n);
+    // Orders the years 0 to n - 1 into the cell; gives the positions
+    // filled. With `leave_out_nan` a NaN entry is left out of the cell (a
+    // year whose window does not count), else it keeps its own position.
+    template <bool leave_out_nan>
+    int rank(int n);
 
     std::shared_ptr<const days_by_slot> days_;
+    coverage_rule coverage_;
     // By year index (0 for 1895): the running sums and counts, the means,
     // the stretch numbers, and whether a year is a NaN entry or already in
     // `order_`.
@@ -117,6 +128,7 @@ private:
 // start days in turn. A failed write in any thread fails the run with its
 // message; no write starts after it, and the other threads stop at their
 // next start day. Gives the means written that hold no number.
-unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads);
+unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads,
+                                  const coverage_rule& coverage = {});
 
 }  // namespace core
