@@ -31,12 +31,14 @@ class FiveStates(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = Workdir("workflow-five-")
+        shipped = shipped_config()
         cls.regions = []
-        for region in shipped_config()["regions"]:
+        for region in shipped.pop("regions"):
             copy = os.path.join(cls.work.path, "stations", region["code"])
             shutil.copytree(station_folder(region), copy)
             cls.regions.append({**region, "stations": copy})
-        cls.work.write_config(cls.regions)
+        cls.options = {key: shipped[key] for key in ("regionseries", "min_coverage")}
+        cls.work.write_config(cls.regions, **cls.options)
         cls.work.snakemake("-j", "2", "--keep-going", check=True)
 
     @classmethod
@@ -62,12 +64,14 @@ class FiveStates(unittest.TestCase):
                 self.assertEqual(row["cells"][2]["text"], html.unescape(headline))
 
     def test_outputs_are_the_programs_own(self):
-        # Georgia's outputs against regionseries, nowreport and rankpage run by hand on
-        # the same files: the rules pass every station file, in name order,
-        # and change nothing on the way.
+        # Georgia's outputs against regionseries, nowreport and rankpage run
+        # by hand on the same files with the shipped options: the rules pass
+        # every station file, in name order, and change nothing on the way.
         folder = os.path.join(self.work.path, "stations", "GA")
         files = sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.endswith(".dly.gz"))
         self.assertEqual(len(files), 22)
+        self.assertEqual(self.options, {"regionseries": [], "min_coverage": 90})
+        coverage = ["--min-coverage", "90"]
         stations = os.path.join(self.work.path, "GA-stations.txt")
         series = subprocess.run([program("regionseries"), "--stations", stations, *files],
                                 capture_output=True, check=True).stdout
@@ -75,12 +79,14 @@ class FiveStates(unittest.TestCase):
             self.assertEqual(f.read(), series)
         with open(stations, "rb") as mine, open(self.work.region_file("GA", "stations.txt"), "rb") as theirs:
             self.assertEqual(mine.read(), theirs.read())
-        status = subprocess.run([program("nowreport")], input=series, capture_output=True, check=True).stdout
+        status = subprocess.run([program("nowreport"), *coverage], input=series, capture_output=True,
+                                check=True).stdout
         with open(self.work.region_file("GA", "status.txt"), "rb") as f:
             self.assertEqual(f.read(), status)
         page = os.path.join(self.work.path, "GA.html")
         subprocess.run([program("rankpage"), "--name", "Georgia", "--source",
-                        "GHCN-Daily 3.31, the 22 USHCN stations of Georgia", page], input=series, check=True,
+                        "GHCN-Daily 3.31, the 22 USHCN stations of Georgia", *coverage, page], input=series,
+                       check=True,
                        env={**os.environ, "SOURCE_DATE_EPOCH": support.MADE})
         with open(page, "rb") as mine, open(self.work.region_file("GA", "index.html"), "rb") as theirs:
             self.assertEqual(mine.read(), theirs.read())
@@ -142,27 +148,47 @@ class FiveStates(unittest.TestCase):
 
 
 class RegionOptions(unittest.TestCase):
-    def test_a_regions_options_reach_its_programs_and_a_change_rebuilds_it_alone(self):
+    def test_a_regions_options_reach_its_programs_and_a_change_rebuilds_what_it_touches(self):
         work = Workdir("workflow-options-")
         try:
-            files = [os.path.join(support.SOURCE_DIR, "data", "ny_hcn", s + ".dly.gz")
-                     for s in ("USC00300023", "USC00300085", "USC00300093", "USC00300183")]
+            files = sorted(os.path.join(support.SOURCE_DIR, "data", "ny_hcn", s + ".dly.gz")
+                           for s in ("USC00300023", "USC00300085", "USC00300093", "USC00300183"))
             folder = work.copy_stations("ST", files)
             plain = {"code": "PLAIN", "name": "Plain", "stations": folder}
-            based = {"code": "BASED", "name": "Based", "stations": folder,
-                     "regionseries": ["--base", "1961-1990", "--min-stations", "2"]}
+            based = {"code": "BASED", "name": "Based", "stations": folder, "source": "four stations",
+                     "regionseries": ["--base", "1961-1990", "--min-stations", "2"], "min_coverage": 90}
             work.write_config([plain, based], regionseries=["--min-stations", "4"])
             work.snakemake("-j", "2", check=True)
-            for code, words in (("PLAIN", ["--min-stations", "4"]), ("BASED", based["regionseries"])):
+            by_hand = {  # region: the words of regionseries, nowreport and rankpage
+                "PLAIN": (["--min-stations", "4"], [], ["--name", "Plain"]),
+                "BASED": (based["regionseries"], ["--min-coverage", "90"],
+                          ["--name", "Based", "--source", "four stations", "--min-coverage", "90"]),
+            }
+            made = {**os.environ, "SOURCE_DATE_EPOCH": support.MADE}
+            for code, (series_words, status_words, page_words) in by_hand.items():
                 with self.subTest(region=code):
-                    by_hand = subprocess.run([program("regionseries"), *words, *sorted(files)],
-                                             capture_output=True, check=True).stdout
-                    with open(work.region_file(code, "series.daily"), "rb") as f:
-                        self.assertEqual(f.read(), by_hand)
-            work.write_config([plain, {**based, "regionseries": ["--base", "1971-2000"]}],
-                              regionseries=["--min-stations", "4"])
+                    series = subprocess.run([program("regionseries"), *series_words, *files],
+                                            capture_output=True, check=True).stdout
+                    status = subprocess.run([program("nowreport"), *status_words], input=series,
+                                            capture_output=True, check=True).stdout
+                    page = os.path.join(work.path, code + ".html")
+                    subprocess.run([program("rankpage"), *page_words, page], input=series, env=made, check=True)
+                    for name, expected in (("series.daily", series), ("status.txt", status)):
+                        with open(work.region_file(code, name), "rb") as f:
+                            self.assertEqual(f.read(), expected, name)
+                    with open(page, "rb") as mine, open(work.region_file(code, "index.html"), "rb") as theirs:
+                        self.assertEqual(mine.read(), theirs.read())
+
+            # The coverage of one region: its status and page again, not its series.
+            based["min_coverage"] = 80
+            work.write_config([plain, based], regionseries=["--min-stations", "4"])
             self.assertEqual(work.planned_jobs(),
-                             [("all", None), ("index", None), ("page", "BASED"), ("series", "BASED"), ("status", "BASED")])
+                             [("all", None), ("index", None), ("page", "BASED"), ("status", "BASED")])
+            # Its series options: all of that region.
+            based["regionseries"] = ["--base", "1971-2000"]
+            work.write_config([plain, based], regionseries=["--min-stations", "4"])
+            self.assertEqual(work.planned_jobs(), [("all", None), ("index", None), ("page", "BASED"),
+                                                   ("series", "BASED"), ("status", "BASED")])
         finally:
             work.remove()
 

@@ -25,11 +25,13 @@ def tree(folder):
 
 class SlurmRun(unittest.TestCase):
     def test_outputs_equal_the_local_runs(self):
-        regions = [{**r, "stations": station_folder(r)} for r in shipped_config()["regions"]]
+        shipped = shipped_config()
+        regions = [{**r, "stations": station_folder(r)} for r in shipped.pop("regions")]
+        options = {key: shipped[key] for key in ("regionseries", "min_coverage")}
         local, cluster_run = Workdir("workflow-local-"), Workdir("workflow-slurm-")
         try:
             with SlurmCluster() as cluster:
-                cluster_run.write_config(regions)
+                cluster_run.write_config(regions, **options)
                 cluster_run.snakemake("--profile", os.path.join(support.SOURCE_DIR, "workflow", "slurm"),
                                       env=cluster.env, check=True)
             # The profile groups each region's jobs into one Slurm job, which
@@ -37,7 +39,7 @@ class SlurmRun(unittest.TestCase):
             jobs = glob.glob(os.path.join(cluster_run.path, ".snakemake", "log", "slurm-*.log"))
             self.assertEqual(len(jobs), len(regions))
 
-            local.write_config(regions)
+            local.write_config(regions, **options)
             local.snakemake("-j", "2", check=True)
             files = tree(local.out)
             self.assertEqual(tree(cluster_run.out), files)

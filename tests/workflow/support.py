@@ -67,7 +67,10 @@ class Workdir:
         shutil.rmtree(self.path, ignore_errors=True)
 
     def write_config(self, regions, **entries):
-        config = {"bin": BUILD_DIR, "out": self.out, "regions": regions, **entries}
+        """A config of the test's own, every entry of the shipped one given
+        (Snakemake lays a --configfile over the shipped config)."""
+        config = {"bin": BUILD_DIR, "out": self.out, "regionseries": [], "min_coverage": None,
+                  "regions": regions, **entries}
         self.config = os.path.join(self.path, "config.yaml")
         with open(self.config, "w") as f:
             yaml.safe_dump(config, f, sort_keys=False)
