@@ -53,7 +53,7 @@ class DamagedStationFile(unittest.TestCase):
         self.assertEqual(len(message), 1, self.first_run.stdout)
         self.assertIn(f"{self.damaged}, line 5, columns ", message[0])
         self.assertIn("Error in rule series:", self.first_run.stdout)
-        for name in ("series.daily", "stations.txt", "status.txt", "index.html"):
+        for name in ("series.daily", "stations.txt", "status.csv", "index.html"):
             self.assertTrue(os.path.isfile(self.work.region_file("GOOD", name)), name)
             self.assertFalse(os.path.exists(self.work.region_file("BAD", name)), name)
 

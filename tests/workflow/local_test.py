@@ -5,6 +5,7 @@ a browser, and only what changed rebuilt.
     local_test.py SOURCE_DIR BUILD_DIR
 """
 
+import csv
 import html
 import os
 import re
@@ -17,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import support  # noqa: E402
 from support import Workdir, index_rows, shipped_config, station_folder  # noqa: E402
 
-REGION_FILES = ("series.daily", "stations.txt", "status.txt", "index.html")
+REGION_FILES = ("series.daily", "stations.txt", "status.csv", "index.html")
 
 
 def program(name):
@@ -62,6 +63,14 @@ class FiveStates(unittest.TestCase):
                 with open(self.work.region_file(region["code"], "index.html"), encoding="utf-8") as page:
                     headline = re.search(r'<p id="headline"[^>]*>(.*?)</p>', page.read()).group(1)
                 self.assertEqual(row["cells"][2]["text"], html.unescape(headline))
+                with open(self.work.region_file(region["code"], "status.csv"), newline="") as f:
+                    status = {int(line["days"]): line for line in csv.DictReader(f)}
+                self.assertEqual(row["cells"][1]["text"], status[30]["date"])
+                for cell, days in zip(row["cells"][3:5], (30, 365)):
+                    self.assertEqual(cell["attrs"]["data-days"], str(days))
+                    self.assertEqual(cell["attrs"]["data-warm-rank"], status[days]["warm_rank"])
+                    self.assertEqual(cell["attrs"]["data-years"], status[days]["years"])
+                    self.assertEqual(float(cell["attrs"]["data-sort"]), float(status[days]["percentile"]))
 
     def test_outputs_are_the_programs_own(self):
         # Georgia's outputs against regionseries, nowreport and rankpage run
@@ -79,9 +88,9 @@ class FiveStates(unittest.TestCase):
             self.assertEqual(f.read(), series)
         with open(stations, "rb") as mine, open(self.work.region_file("GA", "stations.txt"), "rb") as theirs:
             self.assertEqual(mine.read(), theirs.read())
-        status = subprocess.run([program("nowreport"), *coverage], input=series, capture_output=True,
-                                check=True).stdout
-        with open(self.work.region_file("GA", "status.txt"), "rb") as f:
+        status = subprocess.run([program("nowreport"), "--format", "csv", *coverage], input=series,
+                                capture_output=True, check=True).stdout
+        with open(self.work.region_file("GA", "status.csv"), "rb") as f:
             self.assertEqual(f.read(), status)
         page = os.path.join(self.work.path, "GA.html")
         subprocess.run([program("rankpage"), "--name", "Georgia", "--source",
@@ -160,8 +169,8 @@ class RegionOptions(unittest.TestCase):
             work.write_config([plain, based], regionseries=["--min-stations", "4"])
             work.snakemake("-j", "2", check=True)
             by_hand = {  # region: the words of regionseries, nowreport and rankpage
-                "PLAIN": (["--min-stations", "4"], [], ["--name", "Plain"]),
-                "BASED": (based["regionseries"], ["--min-coverage", "90"],
+                "PLAIN": (["--min-stations", "4"], ["--format", "csv"], ["--name", "Plain"]),
+                "BASED": (based["regionseries"], ["--format", "csv", "--min-coverage", "90"],
                           ["--name", "Based", "--source", "four stations", "--min-coverage", "90"]),
             }
             made = {**os.environ, "SOURCE_DATE_EPOCH": support.MADE}
@@ -173,7 +182,7 @@ class RegionOptions(unittest.TestCase):
                                             capture_output=True, check=True).stdout
                     page = os.path.join(work.path, code + ".html")
                     subprocess.run([program("rankpage"), *page_words, page], input=series, env=made, check=True)
-                    for name, expected in (("series.daily", series), ("status.txt", status)):
+                    for name, expected in (("series.daily", series), ("status.csv", status)):
                         with open(work.region_file(code, name), "rb") as f:
                             self.assertEqual(f.read(), expected, name)
                     with open(page, "rb") as mine, open(work.region_file(code, "index.html"), "rb") as theirs:
@@ -252,12 +261,14 @@ class RankWords(unittest.TestCase):
             (131, 109, "23rd warmest of 131"), (131, 110, "22nd warmest of 131"),
             (131, 111, "21st warmest of 131"), (131, 113, "19th warmest of 131"),
             (300, 190, "111th warmest of 300"), (300, 200, "101st warmest of 300"),
-            (131, 0, "not ranked"), (0, 0, "not ranked"),
         ]
         for years, cold, words in cases:
             with self.subTest(years=years, cold=cold):
                 self.assertEqual(rank_words({"years": years, "cold_rank": cold, "warm_rank": years + 1 - cold}),
                                  words)
+        # A period whose own year does not count has no rank in the status.
+        self.assertEqual(rank_words({"years": 130, "cold_rank": None, "warm_rank": None}), "not ranked")
+        self.assertEqual(rank_words({"years": 0, "cold_rank": None, "warm_rank": None}), "not ranked")
 
 
 if __name__ == "__main__":

@@ -6,14 +6,15 @@
 One row a region, in the order given: its name linked to its page, the last
 date of its series, the page's headline sentence, the ranks of the 30 and
 365 days to that date, and whether it was built. The figures are read from
-the region's status file as nowreport wrote it and from the page as rankpage
-wrote it; nothing is computed again here. A region whose outputs are missing
+the region's status as nowreport --format csv wrote it and from the page as
+rankpage wrote it; nothing is computed again here. A region whose outputs are missing
 or older than its series is marked failed, with the last line of the first
 of its logs (series, status, page) that holds a message. The table reads as
 it is without JavaScript; a short script sorts it by any column.
 """
 
 import argparse
+import csv
 import html
 import os
 import sys
@@ -22,6 +23,7 @@ from html.parser import HTMLParser
 
 PROGRAM = "regions_index"
 RANKED_DAYS = (30, 365)
+STATUS_COLUMNS = ("date", "days", "years", "cold_rank", "warm_rank", "percentile")
 
 
 class Failure(Exception):
@@ -29,34 +31,26 @@ class Failure(Exception):
 
 
 def read_status(path):
-    """nowreport's rows by duration in days: the last date, the years ranked,
-    the cold and warm ranks and the percentile."""
+    """nowreport's CSV rows by duration in days: the last date, the years
+    ranked, the cold and warm ranks and the percentile (None where the
+    report has no value)."""
+    def number(text, kind):
+        return kind(text) if text != "" else None
     rows = {}
-    with open(path, encoding="ascii") as lines:
-        for number, line in enumerate(lines, 1):
-            if number == 1:
-                continue  # the header line
-            line = line.rstrip("\n")
+    with open(path, newline="", encoding="utf-8") as lines:
+        reader = csv.DictReader(lines)
+        missing = set(STATUS_COLUMNS) - set(reader.fieldnames or [])
+        if missing:
+            raise Failure(f"{path}: no column {sorted(missing)[0]}")
+        for row in reader:
             try:
-                days = DAYS_OF_LABEL[line[15:21].strip()]
-                years, cold = int(line[21:30]), int(line[30:36])
-                rows[days] = {
-                    "date": f"{int(line[6:11]):04d}-{MONTHS.index(line[0:3]) + 1:02d}-{int(line[3:6]):02d}",
-                    "years": years,
-                    "cold_rank": cold,
-                    "warm_rank": years + 1 - cold,
-                    "percentile": float(line[36:43]),
-                }
-            except (KeyError, ValueError) as error:
-                raise Failure(f"{path}: line {number}: not a line of nowreport: {error}")
+                rows[int(row["days"])] = {
+                    "date": row["date"], "years": int(row["years"]),
+                    "cold_rank": number(row["cold_rank"], int), "warm_rank": number(row["warm_rank"], int),
+                    "percentile": number(row["percentile"], float)}
+            except ValueError as error:
+                raise Failure(f"{path}: line {reader.line_num}: {error}")
     return rows
-
-
-MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
-DAYS_OF_LABEL = {"1-day": 1, "3-day": 3, "4-day": 4, "1-week": 7, "2-week": 14, "3-week": 21,
-                 "1-mon": 30, "2-mon": 60, "3-mon": 90, "4-mon": 121, "5-mon": 152, "6-mon": 182,
-                 "7-mon": 212, "8-mon": 243, "9-mon": 273, "10-mon": 304, "11-mon": 334,
-                 "1-year": 365}
 
 
 class HeadlineReader(HTMLParser):
@@ -100,7 +94,7 @@ def ordinal(n):
 def rank_words(row):
     """The rank as the page words it: from whichever end is nearer, the warm
     side on a tie."""
-    if row["years"] <= 0 or not 1 <= row["cold_rank"] <= row["years"]:
+    if row["cold_rank"] is None or row["warm_rank"] is None:
         return "not ranked"
     if row["warm_rank"] <= row["cold_rank"]:
         return f"{ordinal(row['warm_rank'])} warmest of {row['years']}"
@@ -242,8 +236,9 @@ def page_html(rows, out_dir):
                  f'<td class="headline">{e(row["headline"])}</td>']
         for days in RANKED_DAYS:
             r = ranks[days]
-            cells.append(f'<td class="num" data-days="{days}" data-sort="{r["percentile"]}" '
-                         f'data-warm-rank="{r["warm_rank"]}" data-years="{r["years"]}">'
+            sort = "" if r["percentile"] is None else r["percentile"]
+            cells.append(f'<td class="num" data-days="{days}" data-sort="{sort}" '
+                         f'data-warm-rank="{r["warm_rank"] or ""}" data-years="{r["years"]}">'
                          f"{e(rank_words(r))}</td>")
         cells.append(f'<td class="state">built (<a href="{e(status_link)}">status</a>)</td>')
         out.append(f'<tr id="region-{code}" data-code="{code}" data-state="built">'
