@@ -94,9 +94,8 @@ class FiveStates(unittest.TestCase):
             self.assertEqual(f.read(), status)
         page = os.path.join(self.work.path, "GA.html")
         subprocess.run([program("rankpage"), "--name", "Georgia", "--source",
-                        "GHCN-Daily 3.31, the 22 USHCN stations of Georgia", *coverage, page], input=series,
-                       check=True,
-                       env={**os.environ, "SOURCE_DATE_EPOCH": support.MADE})
+                        "GHCN-Daily 3.31, the 22 USHCN stations of Georgia", *coverage, page],
+                       input=series, check=True, env={**os.environ, "SOURCE_DATE_EPOCH": support.MADE})
         with open(page, "rb") as mine, open(self.work.region_file("GA", "index.html"), "rb") as theirs:
             self.assertEqual(mine.read(), theirs.read())
 
