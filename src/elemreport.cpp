@@ -28,12 +28,14 @@ int elemreport(int argc, char** argv) {
     const day_rule rule = rule_of_element(element, options.coverage, 4);
     const std::string region(without_trailing_blanks(args[4]));
     const std::string stem = region + "_" + element;
-    run_period_of_record(requested, form_output_names(stem + "_ranks", stem + "_ts"), rule, options.coverage);
+    const std::string extension = format_extension(options.format);
+    run_period_of_record(requested, form_output_names(stem + "_ranks" + extension, stem + "_ts" + extension), rule,
+                         options);
     return 0;
 }
 
 const core::program_help help = {
-    "elemreport [--min-coverage PERCENT] YY MM DD ELEM REGION < SERIES",
+    "elemreport [--min-coverage PERCENT] [--format FORMAT] YY MM DD ELEM REGION < SERIES",
     "Ranks the periods of the eleven standard durations (1 day to 1 year) that\n"
     "end on the date YY MM DD within the whole record, 1895 to the last year of\n"
     "a region's daily series on standard input, by the mean of the element\n"
@@ -48,7 +50,7 @@ const core::program_help help = {
     "          other text adds nothing, so every value is 0 (and with\n"
     "          --min-coverage it is refused)\n"
     "  REGION  the start of both file names; may hold a directory part\n",
-    core::min_coverage_help,
+    {core::min_coverage_help, core::format_help},
 };
 
 }  // namespace

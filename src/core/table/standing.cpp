@@ -42,13 +42,13 @@ year_standing standing_in(const float* mean, const std::int32_t* year, int nyear
             at = p;
             break;
         }
+    for (int p = 0; p < nyears; ++p) s.count += !no_mean(mean[p]);
     if (at < 0 || no_mean(mean[at])) return s;
     s.ranked = true;
     s.mean = mean[at];
     s.cold_rank = 1;
     for (int p = 0; p < nyears; ++p) {
         if (no_mean(mean[p])) continue;
-        ++s.count;
         if (mean[p] < s.mean || (mean[p] == s.mean && p < at)) ++s.cold_rank;
     }
     return s;
@@ -104,9 +104,8 @@ struct grid_keeper : table_cell_visitor {
         int n = std::max(c.nyears, 0);
         for (int p = 0; p < n; ++p) grid.last_year = std::max(grid.last_year, year[p]);
         year_standing s = standing_in(held_mean.data(), year, n, grid.year);
-        grid.cells[i] = s.ranked ? map_cell{static_cast<std::uint16_t>(s.cold_rank),
-                                            static_cast<std::uint16_t>(s.count)}
-                                 : map_cell{};
+        grid.cells[i] = map_cell{static_cast<std::uint16_t>(s.ranked ? s.cold_rank : 0),
+                                 static_cast<std::uint16_t>(s.count)};
     }
 };
 
