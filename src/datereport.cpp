@@ -4,6 +4,7 @@
 // today's date.
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/reports/request.hpp"
 #include "core/reports/status_figures.hpp"
 #include "core/reports/status_files.hpp"
+#include "core/reports/status_rows.hpp"
 #include "core/series/daily_series.hpp"
 
 namespace {
@@ -61,7 +63,7 @@ const core::program_help help = {
     "  MM      month, 1 to 12 (its first two characters)\n"
     "  DD      day of the month (its first two characters)\n"
     "  REGION  the start of both file names; may hold a directory part\n",
-    {core::min_coverage_help, core::format_help},
+    {std::begin(core::status_files_options_help), std::end(core::status_files_options_help)},
 };
 
 }  // namespace

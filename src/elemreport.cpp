@@ -2,6 +2,7 @@
 // date of the input) rank within the whole period of record, for the
 // element named on the command line (TAVG, TMIN or TMAX; a day counts by
 // its TMAX value), written to region_ELEM_ranks and region_ELEM_ts.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/reports/period_of_record.hpp"
 #include "core/reports/request.hpp"
 #include "core/reports/status_files.hpp"
+#include "core/reports/status_rows.hpp"
 
 namespace {
 
@@ -50,7 +52,7 @@ const core::program_help help = {
     "          other text adds nothing, so every value is 0 (and with\n"
     "          --min-coverage it is refused)\n"
     "  REGION  the start of both file names; may hold a directory part\n",
-    {core::min_coverage_help, core::format_help},
+    {std::begin(core::status_files_options_help), std::end(core::status_files_options_help)},
 };
 
 }  // namespace

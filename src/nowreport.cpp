@@ -3,6 +3,8 @@
 // standard durations, printed as one table on standard output.
 #include <unistd.h>
 
+#include <iterator>
+
 #include "core/base/io.hpp"
 #include "core/base/program.hpp"
 #include "core/reports/request.hpp"
@@ -38,7 +40,7 @@ const core::program_help help = {
     "its anomaly and the lowest and highest means on record. Arguments after\n"
     "the options are ignored.\n",
     "",
-    {core::min_coverage_help, core::format_help},
+    {std::begin(core::status_table_options_help), std::end(core::status_table_options_help)},
 };
 
 }  // namespace

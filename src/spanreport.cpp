@@ -1,10 +1,11 @@
 // spanreport: how the periods ending on a requested date (or on the last
 // date of the input) rank within the whole period of record, by the daily
 // mean of TMAX and TMIN, written to the files region_ranks and region_ts.
+#include <iterator>
+
 #include "core/base/program.hpp"
 #include "core/reports/region_report.hpp"
-#include "core/base/rows.hpp"
-#include "core/series/coverage.hpp"
+#include "core/reports/status_rows.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ const core::program_help help = {
     "each of year, month and day is replaced by that last date. A blank\n"
     "argument prints the usage line and reads nothing.\n",
     core::region_report_arguments,
-    {core::min_coverage_help, core::format_help},
+    {std::begin(core::status_files_options_help), std::end(core::status_files_options_help)},
 };
 
 }  // namespace

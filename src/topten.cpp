@@ -4,6 +4,7 @@
 // and after every table line it reads.
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 
 #include "core/base/arguments.hpp"
@@ -72,7 +73,7 @@ const program_help help = {
 #if defined(TOPTEN_TRACE)
     {"  --format text  the only format of this build, whose trace is text\n"},
 #else
-    {format_help},
+    {std::begin(top_ten_options_help), std::end(top_ten_options_help)},
 #endif
 };
 

@@ -19,7 +19,7 @@ using namespace test_support;
 namespace {
 
 // What a writer gives for `fill`, through a real file.
-std::string rows_of(core::output_format format, const std::vector<std::string_view>& columns,
+std::string rows_of(core::output_format format, std::string_view columns,
                     const std::function<void(core::row_writer&)>& fill) {
     const std::string path = scratch_dir() + "/rows";
     {
@@ -74,7 +74,7 @@ TEST(Rows, RealsAreTheShortestTextThatReadsBackTheSameFloat) {
 }
 
 TEST(Rows, CsvHasAHeaderQuotesWhereNeededAndEmptyFieldsForNoValue) {
-    std::string csv = rows_of(core::output_format::csv, {"name", "n", "x", "when"}, [](core::row_writer& r) {
+    std::string csv = rows_of(core::output_format::csv, "name,n,x,when", [](core::row_writer& r) {
         r.text("plain").integer(-12).real(1.5f).date(2015, 2, 20).end_row();
         r.text("a,b \"c\"").none().real(std::nanf("")).date(1895, 1, 1).end_row();
         r.text("line\nend").integer(0).real(-0.25).none().end_row();
@@ -87,7 +87,7 @@ TEST(Rows, CsvHasAHeaderQuotesWhereNeededAndEmptyFieldsForNoValue) {
 }
 
 TEST(Rows, JsonIsOneArrayOfObjectsWithNullForNoValue) {
-    std::string json = rows_of(core::output_format::json, {"name", "n", "x"}, [](core::row_writer& r) {
+    std::string json = rows_of(core::output_format::json, "name,n,x", [](core::row_writer& r) {
         r.text("q\"\\\x01").integer(7).real(2.0f).end_row();
         r.text("").none().real(std::numeric_limits<float>::infinity()).end_row();
     });
@@ -96,17 +96,17 @@ TEST(Rows, JsonIsOneArrayOfObjectsWithNullForNoValue) {
               "{\"name\":\"q\\\"\\\\\\u0001\",\"n\":7,\"x\":2.0},\n"
               "{\"name\":\"\",\"n\":null,\"x\":null}\n"
               "]\n");
-    EXPECT_EQ(rows_of(core::output_format::json, {"a"}, [](core::row_writer&) {}), "[]\n");
-    EXPECT_EQ(rows_of(core::output_format::csv, {"a"}, [](core::row_writer&) {}), "a\n");
+    EXPECT_EQ(rows_of(core::output_format::json, "a", [](core::row_writer&) {}), "[]\n");
+    EXPECT_EQ(rows_of(core::output_format::csv, "a", [](core::row_writer&) {}), "a\n");
 }
 
 TEST(Rows, ARowMustHaveOneFieldForEachColumn) {
     EXPECT_EQ(failure_text([] {
-                  rows_of(core::output_format::csv, {"a", "b"}, [](core::row_writer& r) { r.integer(1).end_row(); });
+                  rows_of(core::output_format::csv, "a,b", [](core::row_writer& r) { r.integer(1).end_row(); });
               }),
               "internal: a row of 1 fields for 2 columns");
     EXPECT_EQ(failure_text([] {
-                  rows_of(core::output_format::json, {"a"}, [](core::row_writer& r) { r.integer(1).integer(2); });
+                  rows_of(core::output_format::json, "a", [](core::row_writer& r) { r.integer(1).integer(2); });
               }),
               "internal: more fields than columns in a row");
 }

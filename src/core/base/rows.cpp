@@ -65,10 +65,6 @@ std::string csv_field(std::string_view v) {
 
 }  // namespace
 
-const char* const format_help =
-    "  --format FORMAT  text (the default), csv or json: the same figures as\n"
-    "          rows for other programs, reals at full precision\n";
-
 value_option format_option(output_format& format) {
     return {"--format", format_needs, [&format](const std::string& text) {
                 if (text == "text")
@@ -111,9 +107,16 @@ void check_rows_output(const std::string& output, int index) {
 std::string real_text(float v) { return shortest(v); }
 std::string real_text(double v) { return shortest(v); }
 
-row_writer::row_writer(out_stream& out, output_format format, std::vector<std::string_view> columns)
+row_writer::row_writer(out_stream& out, output_format format, std::string_view column_list)
     : out_(out), format_(format) {
     if (format == output_format::text) throw failure("internal: rows written as text");
+    std::vector<std::string_view> columns;
+    for (std::size_t at = 0;;) {
+        std::size_t comma = column_list.find(',', at);
+        columns.push_back(column_list.substr(at, comma == std::string_view::npos ? comma : comma - at));
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+    }
     for (std::string_view c : columns) keys_.push_back(json_string(c) + ":");
     if (format_ == output_format::csv) {
         for (std::size_t i = 0; i < columns.size(); ++i) {

@@ -28,7 +28,9 @@ enum class output_format { text, csv, json };
 // The option "--format FORMAT" (text, csv or json), read into `format`.
 value_option format_option(output_format& format);
 // Its lines in a program's --help.
-extern const char* const format_help;
+inline constexpr char format_help[] =
+    "  --format FORMAT  text (the default), csv or json: the same figures as\n"
+    "          rows for other programs, reals at full precision\n";
 // ".csv" or ".json"; "" for text.
 const char* format_extension(output_format format);
 // The machine format an output name's extension asks for (".csv" or
@@ -45,9 +47,10 @@ std::string real_text(double v);
 
 class row_writer {
 public:
-    // Writes the CSV header or JSON's opening bracket. `format` must be csv
-    // or json.
-    row_writer(out_stream& out, output_format format, std::vector<std::string_view> columns);
+    // Writes the CSV header or JSON's opening bracket. `columns` names the
+    // columns separated by commas ("date,duration,days"); `format` must be
+    // csv or json.
+    row_writer(out_stream& out, output_format format, std::string_view columns);
 
     row_writer& integer(std::int64_t v);
     // A NaN or an infinity is no value.

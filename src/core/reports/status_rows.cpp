@@ -41,9 +41,7 @@ void figure(row_writer& row, const duration_status& d, float v) {
 }  // namespace
 
 void write_status_rows(out_stream& out, output_format format, const status_figures& figures) {
-    row_writer row(out, format,
-                   {"date", "duration", "days", "start", "end", "years", "cold_rank", "warm_rank", "percentile", "value",
-                    "anomaly", "low", "high"});
+    row_writer row(out, format, status_table_columns);
     for (const duration_status& d : figures.durations) {
         duration_head(row, figures.reference, d);
         ranks(row, d);
@@ -57,8 +55,7 @@ void write_status_rows(out_stream& out, output_format format, const status_figur
 }
 
 void write_rank_rows(out_stream& out, output_format format, const status_figures& figures) {
-    row_writer row(out, format,
-                   {"date", "duration", "days", "start", "end", "years", "cold_rank", "warm_rank", "value", "anomaly"});
+    row_writer row(out, format, rank_file_columns);
     for (const duration_status& d : figures.durations) {
         duration_head(row, figures.reference, d);
         ranks(row, d);
@@ -70,7 +67,7 @@ void write_rank_rows(out_stream& out, output_format format, const status_figures
 }
 
 void write_series_rows(out_stream& out, output_format format, const status_figures& figures) {
-    row_writer row(out, format, {"duration", "days", "warm_rank", "year", "value"});
+    row_writer row(out, format, series_file_columns);
     for (const duration_status& d : figures.durations)
         for (const ranked_entry& e : d.ranked) {
             row.text(without_blanks(d.label)).integer(d.days).integer(e.warm_rank).integer(e.year_label);

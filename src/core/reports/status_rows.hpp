@@ -21,8 +21,23 @@
 #include "core/base/io.hpp"
 #include "core/base/rows.hpp"
 #include "core/reports/status_figures.hpp"
+#include "core/series/coverage.hpp"
 
 namespace core {
+
+inline constexpr char status_table_columns[] =
+    "date,duration,days,start,end,years,cold_rank,warm_rank,percentile,value,anomaly,low,high";
+inline constexpr char rank_file_columns[] = "date,duration,days,start,end,years,cold_rank,warm_rank,value,anomaly";
+inline constexpr char series_file_columns[] = "duration,days,warm_rank,year,value";
+
+// The options of a report's --help, in pieces (program_help::options): of
+// the last-day table, and of the reports that write a rank and a series
+// file, the columns of their rows included.
+inline constexpr const char* status_table_options_help[] = {min_coverage_help, format_help, "          columns: ",
+                                                            status_table_columns, "\n"};
+inline constexpr const char* status_files_options_help[] = {
+    min_coverage_help, format_help, "          rank file: ", rank_file_columns, "\n          series file: ",
+    series_file_columns, "\n"};
 
 void write_status_rows(out_stream& out, output_format format, const status_figures& figures);
 void write_rank_rows(out_stream& out, output_format format, const status_figures& figures);

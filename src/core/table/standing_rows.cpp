@@ -7,7 +7,7 @@
 namespace core {
 
 void write_grid_rows(out_stream& out, output_format format, const rank_grid& grid) {
-    row_writer row(out, format, {"start_day", "days", "years", "cold_rank", "warm_rank", "percentile"});
+    row_writer row(out, format, grid_columns);
     for (int j = 1; j <= table_days; ++j)
         for (int k = 1; k <= table_days; ++k) {
             const year_standing s = standing_of(grid.at(j, k));
@@ -28,7 +28,7 @@ void write_window_rows(out_stream& out, output_format format, const window_ranks
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return window.means[a] < window.means[b]; });
-    row_writer row(out, format, {"year", "value", "cold_rank", "warm_rank"});
+    row_writer row(out, format, window_columns);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t at = order[i];
         const std::int64_t cold = static_cast<std::int64_t>(i) + 1;

@@ -16,6 +16,9 @@
 
 namespace core {
 
+inline constexpr char grid_columns[] = "start_day,days,years,cold_rank,warm_rank,percentile";
+inline constexpr char window_columns[] = "year,value,cold_rank,warm_rank";
+
 void write_grid_rows(out_stream& out, output_format format, const rank_grid& grid);
 void write_window_rows(out_stream& out, output_format format, const window_ranks& window);
 

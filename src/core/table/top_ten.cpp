@@ -34,7 +34,7 @@ void write_text(out_stream& out, const extremes_list& warm, const extremes_list&
 
 void write_rows(out_stream& out, output_format format, const extremes_list& warm, const extremes_list& cold,
                 std::int32_t d) {
-    row_writer row(out, format, {"extreme", "rank", "days", "value", "year", "start", "start_day"});
+    row_writer row(out, format, top_ten_columns);
     auto entry = [&](const char* extreme, int r, const extreme_entry& e) {
         row.text(extreme).integer(r).integer(d);
         if (e.mean == missing)
