@@ -51,7 +51,7 @@ image_format output_format(std::string_view output, int index) {
     else if (ends_with(output, ".pdf"))
         f = image_format::pdf;
     else
-        throw core::failure(argument + " does not end in .png, .svg or .pdf, which name its format");
+        throw core::failure(argument + " does not end in .png, .svg, .pdf, .csv or .json, which name its format");
     struct stat st;
     if (::stat(std::string(output).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw core::failure(argument + " is a directory");

@@ -18,7 +18,8 @@ namespace core {
 struct ranked_entry {
     std::int32_t warm_rank;   // nyears - position + 1
     std::int32_t year_label;  // the year, or the next one for a window that reaches back across 1 January
-    float value;
+    float value;              // the missing value where it has none
+    bool has_value = true;
 };
 
 // The line of one duration.
@@ -30,6 +31,13 @@ struct duration_status {
     std::int32_t cold_rank, warm_rank;
     float percentile, value, anomaly, low, high;
     std::vector<ranked_entry> ranked;  // lowest mean first
+    // The duration in days, and the first and last day of the reported
+    // year's period (day slots j to j + k - 1 of that year).
+    std::int32_t days = 0;
+    date start{}, end{};
+    // Whether the reported year is ranked: else its ranks, percentile, value
+    // and anomaly are the report's no-value figures.
+    bool has_rank = false;
 };
 
 struct status_figures {

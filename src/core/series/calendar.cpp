@@ -24,4 +24,16 @@ month_day month_and_day(int n, bool leap) {
     return r;
 }
 
+date date_of_slot(std::int32_t year, int slot) {
+    int n = slot;
+    for (;;) {
+        const int days = calendar_leap_year(year) ? 366 : 365;
+        if (n <= days) break;
+        n -= days;
+        ++year;
+    }
+    month_day md = month_and_day(n, calendar_leap_year(year));
+    return {year, md.month, md.day};
+}
+
 }  // namespace core

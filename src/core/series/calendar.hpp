@@ -51,4 +51,9 @@ struct month_day {
 // The last month whose days-before value is below n, and the day within it.
 month_day month_and_day(int n, bool leap);
 
+// The date of day slot `slot` (1 on) of `year`: the date slot - 1 days after
+// 1 January of that year, by the Gregorian calendar, so slot 366 of a
+// common year is 1 January of the next year.
+date date_of_slot(std::int32_t year, int slot);
+
 }  // namespace core

@@ -46,18 +46,15 @@ year_standing standing_in(const float* mean, const std::int32_t* year, int nyear
             at = p;
             break;
         }
+    for (int p = 0; p < nyears; ++p) s.count += !no_mean(mean[p]);
     if (at < 0 || no_mean(mean[at])) return s;
     s.ranked = true;
     s.mean = mean[at];
     // Counted without a branch a position, so the loop runs on vectors.
     const float m = s.mean;
-    int count = 0, below = 0;
-    for (int p = 0; p < nyears; ++p) {
-        const int has = !no_mean(mean[p]);
-        count += has;
-        below += has & ((mean[p] < m) | ((mean[p] == m) & (p < at)));
-    }
-    s.count = count;
+    int below = 0;
+    for (int p = 0; p < nyears; ++p)
+        below += static_cast<int>(!no_mean(mean[p])) & ((mean[p] < m) | ((mean[p] == m) & (p < at)));
     s.cold_rank = below + 1;
     return s;
 }
@@ -114,9 +111,8 @@ struct grid_keeper : table_cell_visitor {
         for (int p = 0; p < n; ++p) last = std::max(last, year[p]);
         grid.last_year = last;
         year_standing s = standing_in(held_mean.data(), year, n, grid.year);
-        grid.cells[i] = s.ranked ? map_cell{static_cast<std::uint16_t>(s.cold_rank),
-                                            static_cast<std::uint16_t>(s.count)}
-                                 : map_cell{};
+        grid.cells[i] = map_cell{static_cast<std::uint16_t>(s.ranked ? s.cold_rank : 0),
+                                 static_cast<std::uint16_t>(s.count)};
     }
 };
 
