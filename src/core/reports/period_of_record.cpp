@@ -51,7 +51,8 @@ status_figures period_of_record_status(daily_series& series, const date& request
 
         // A value enters the total (and shows in the series file) when it is
         // zero or more; the current year is ranked only with a positive one.
-        duration_status line{window.label, w.nyears, no_rank, no_rank, no_value, no_value, no_value,
+        duration_status line{window.label, k, date_of_slot(current, j), date_of_slot(current, j + k - 1),
+                             w.nyears, no_rank, no_rank, no_value, no_value, no_value,
                              no_value, no_value, {}};
         bool ranked = false;
         float total = 0.0f;

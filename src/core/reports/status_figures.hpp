@@ -23,6 +23,11 @@ struct ranked_entry {
 // The line of one duration.
 struct duration_status {
     std::string_view label;
+    std::int32_t days;  // the duration's length
+    // The first and the last day of the reference year's period: day slots
+    // j to j + k - 1 of the year it is ranked for, so a period that reaches
+    // back into a leap year ends the day before the reference date.
+    date first_day, last_day;
     std::int32_t nyears;  // the years ranked, as the report shows the count
     std::int32_t cold_rank, warm_rank;
     float percentile, value, anomaly, low, high;
