@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/base/failure.hpp"
+#include "core/base/text.hpp"
 
 namespace plot {
 
@@ -47,6 +49,14 @@ image_format output_format(std::string_view output, int index) {
     std::string problem = core::output_name_problem(std::string(output));
     if (!problem.empty()) throw core::failure(argument + " " + problem);
     return f;
+}
+
+core::value_option shown_text_option(const char* name, const char* needs, std::string& into) {
+    return {name, needs, [name, &into](const std::string& value) {
+                std::string problem = core::shown_text_problem(value);
+                if (!problem.empty()) throw core::failure(std::string("option ") + name + ": " + core::quoted(value) + " " + problem);
+                into = value;
+            }};
 }
 
 void require_font() {
@@ -160,6 +170,25 @@ double canvas::fitting_size(std::string_view s, double size, double width, bool 
     double w = text_width(s, size, bold);
     if (w <= width) return size;
     return std::max(size / 2, size * width / w);
+}
+
+std::string canvas::fitting_text(std::string_view s, double size, double width, bool bold) {
+    if (text_width(s, size / 2, bold) <= width) return std::string(s);
+    // The starts of s that end between characters (before a byte that is
+    // no UTF-8 continuation byte), searched for the longest that fits.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) ends.push_back(i);
+    const std::string ellipsis = "\u2026";
+    std::size_t low = 0, high = ends.size();  // ends[0, low) fit; ends[high, ...) do not
+    while (low < high) {
+        std::size_t mid = (low + high) / 2;
+        if (text_width(std::string(s.substr(0, ends[mid])) + ellipsis, size / 2, bold) <= width)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return (low == 0 ? std::string() : std::string(s.substr(0, ends[low - 1]))) + ellipsis;
 }
 
 void canvas::text(double x, double y, std::string_view s, double size, rgb colour, align h, valign v, bool bold) {

@@ -14,6 +14,7 @@
 #include <cairo.h>
 
 #include "core/base/io.hpp"
+#include "core/base/options.hpp"
 
 namespace plot {
 
@@ -24,6 +25,11 @@ enum class image_format { png, svg, pdf };
 // one with a part too long for the file system, is a failure naming the
 // argument.
 image_format output_format(std::string_view output, int index);
+
+// An option whose value is a text the picture shows (--name, a place):
+// a value that is not UTF-8 or holds a control character is a failure
+// "option NAME: 'VALUE' is not UTF-8 at byte 4".
+core::value_option shown_text_option(const char* name, const char* needs, std::string& into);
 
 // Fails with "no font found; install fonts-dejavu-core" unless fontconfig
 // finds a font file for the family the pictures use (or a fallback).
@@ -90,6 +96,10 @@ public:
     // The largest size up to `size` (and down to half of it) at which the
     // text fits in `width`.
     double fitting_size(std::string_view s, double size, double width, bool bold = false);
+    // The text, or as much of its start as fits in `width` at half of
+    // `size` with an ellipsis after it (cut between characters), so a text
+    // of any length stays within its room.
+    std::string fitting_text(std::string_view s, double size, double width, bool bold = false);
 
     void fill_rect(double x, double y, double w, double h, rgb colour);
     void stroke_rect(double x, double y, double w, double h, rgb colour, double width);

@@ -22,12 +22,15 @@ const char* const suite_version = WINDOW_RANKS_VERSION;
 
 namespace {
 
-// The program a runner runs, for the warnings of its run.
-const char* running_program = "window-ranks";
+// The program a runner runs and its help, for the warnings and the
+// options of its run.
+const char* running_name = "window-ranks";
+const program_help* running_help = nullptr;
 
 std::string help_text(const char* program, const program_help& help) {
     std::string text = std::string("Usage: ") + help.usage + "\n\n" + help.description + "\n";
     if (help.arguments[0] != '\0') text += std::string("Arguments:\n") + help.arguments + "\n";
+    if (help.options[0] != '\0') text += std::string("Options, before the arguments:\n") + help.options + "\n";
     if (help.environment[0] != '\0') text += std::string("Environment:\n") + help.environment + "\n";
     text +=
         "Either option, as the only argument:\n"
@@ -44,7 +47,8 @@ int fail(const char* program, const char* message) {
 }
 
 int run(const char* program, const program_help* help, int (*body)(int, char**), int argc, char** argv) {
-    running_program = program;
+    running_name = program;
+    running_help = help;
     // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
     // reported, and temporary files are removed, instead of SIGXFSZ killing
     // the run where it stands.
@@ -78,8 +82,16 @@ int run(const char* program, const program_help* help, int (*body)(int, char**),
 
 }  // namespace
 
+const char* running_program() { return running_name; }
+
+void answer_help_or_version_option(const std::string& arg) {
+    if (!running_help) return;
+    char* alone[] = {const_cast<char*>(running_name), const_cast<char*>(arg.c_str()), nullptr};
+    answer_help_or_version(running_name, *running_help, 2, alone);
+}
+
 void warn(const std::string& message) {
-    std::fprintf(stderr, "%s: warning: %s\n", running_program, message.c_str());
+    std::fprintf(stderr, "%s: warning: %s\n", running_name, message.c_str());
     std::fflush(stderr);
 }
 

@@ -24,10 +24,21 @@ struct program_help {
     // The arguments, one item per line ("  NAME  what it is"), each line
     // ended by a line feed; empty for a program that takes none.
     const char* arguments;
+    // The options taken before the arguments (core/base/options.hpp), in
+    // the same form; empty for a program that takes none.
+    const char* options = "";
     // The environment variables the program reads, in the same form; empty
     // for a program that reads none.
     const char* environment = "";
 };
+
+// The name of the program the runner runs ("window-ranks" outside a run).
+const char* running_program();
+
+// Answers "--help" or "--version" met among the options before a
+// program's arguments (core/base/options.hpp) as the only argument is
+// answered; returns for any other text.
+void answer_help_or_version_option(const std::string& arg);
 
 // Writes "<program>: warning: <message>" on standard error for a run that
 // goes on (and ends with its own status): something a script's log should
@@ -52,6 +63,8 @@ int run_program(const char* program, const program_help& help, int (*body)(int a
 //   Usage: USAGE
 //   (blank line) DESCRIPTION (blank line)
 //   Arguments: and ARGUMENTS, then a blank line, when there are any
+//   "Options, before the arguments:" and OPTIONS, then a blank line, when
+//   there are any
 //   Environment: and ENVIRONMENT, then a blank line, when there are any
 //   the two options, a blank line and "See PROGRAM(1) for the whole manual."
 // The version line: "PROGRAM (window-ranks) VERSION".
