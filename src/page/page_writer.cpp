@@ -165,7 +165,8 @@ void status_table(std::string& h, const page_figures& f) {
             const bool warm = row.warm_rank <= row.cold_rank;
             const std::string percentile = figure_text(row.percentile, 1);
             h += "<td class=\"num\">" + mean + "</td><td class=\"num\">" +
-                 (row.anomaly > 0 ? "+" : "") + anomaly + "</td><td class=\"" + (warm ? "warm" : "cold") + "\">" +
+                 (anomaly.empty() ? "no value" : (row.anomaly > 0 ? "+" : "") + anomaly) + "</td><td class=\"" +
+                 (warm ? "warm" : "cold") + "\">" +
                  escaped(rank_words(row)) + "</td><td><div class=\"bar\" aria-hidden=\"true\"><div style=\"width:" +
                  percentile + "%;background:" + hex_colour(plot::percentile_colour(row.percentile)) + "\"></div></div>" +
                  percentile + "</td>";
