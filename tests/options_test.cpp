@@ -41,10 +41,6 @@ struct program_row {
     bool options_anywhere = false;
 };
 
-const char* const map_usage = " <YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)\n";
-const char* const chart_usage =
-    " <START_DAY> <DURATION_#DAYS> <YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)\n";
-
 const std::vector<program_row> programs = {
     {"nowreport", {1, "", std::string("nowreport") + read_fails}},
     {"datereport", {0, usage_4, ""}},
@@ -57,10 +53,11 @@ const std::vector<program_row> programs = {
     {"topten-trace", {1, "", "topten-trace: argument 1, columns 1-5: malformed integer field '--hel'\n"}},
     {"ghcnimport", {1, "", "ghcnimport: unknown option '--helpx' (see ghcnimport --help)\n"}, std::nullopt, true},
     {"regionseries", {1, "", "regionseries: unknown option '--helpx' (see regionseries --help)\n"}, std::nullopt, true},
-    // A blank OUTPUT (or YEAR) writes the usage line; "--he" is not a year.
-    {"rankmap", {0, map_usage, ""},
-     outcome{1, "", "rankmap: argument 1, columns 1-4: malformed integer field '--he'\n"}},
-    {"rankchart", {0, chart_usage, ""}},
+    // Options before the arguments: "--help" among them is answered, any
+    // other unknown.
+    {"rankmap", {1, "", "rankmap: unknown option '--helpx' (see rankmap --help)\n"}, std::nullopt, true},
+    {"rankchart", {1, "", "rankchart: unknown option '--helpx' (see rankchart --help)\n"}, std::nullopt, true},
+    {"rankpage", {1, "", "rankpage: unknown option '--helpx' (see rankpage --help)\n"}, std::nullopt, true},
 };
 
 // Standard input is a directory, so a program that reads it fails; and
