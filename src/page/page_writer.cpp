@@ -35,10 +35,12 @@ h1,h2,p,li,caption,figcaption,td,th{overflow-wrap:anywhere}
 .scroll{overflow-x:auto;max-width:100%;margin:.5rem 0}
 .scroll:focus{outline:2px solid #2166ac}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums}
-caption{text-align:left;font-weight:bold;padding:.2rem 0 .4rem;overflow-wrap:normal}
+caption{text-align:left;font-weight:bold;padding:.2rem 0 .4rem;position:sticky;left:0;max-width:calc(100vw - 2rem)}
 th,td{padding:.3rem .55rem;border-bottom:1px solid #d8d8d8;text-align:left;vertical-align:top;white-space:nowrap;overflow-wrap:normal}
 thead th{border-bottom:2px solid #777;vertical-align:bottom;white-space:normal}
 tbody th{font-weight:normal}
+#status tbody th,#status thead th:first-child{position:sticky;left:0;background:#fff}
+@media (max-width:40rem){table{font-size:.9rem}th,td{padding:.3rem .4rem}}
 .num{text-align:right}
 .warm{color:#9e1a2b}
 .cold{color:#1d5b99}
@@ -236,8 +238,12 @@ void chart_figures(std::string& h, const page_figures& f, const page_request& r)
                               plot::mean_text(w.means[hi]) + " \u00b0F; the coldest " + std::to_string(w.years[lo]) +
                               ", " + plot::mean_text(w.means[lo]) + " \u00b0F.";
             h += "<img" + attribute("src", data_url("image/png", png_of_chart(c, r))) + " width=\"1600\" height=\"1000\"" +
-                 attribute("alt", alt) + ">\n<figcaption>" + escaped(period) + ": " + std::to_string(w.year) + " was the " +
-                 escaped(plot::rank_text(w.standing)) + " years (dark bar).</figcaption>\n";
+                 attribute("alt", alt) + ">\n<figcaption>" + escaped(period) + " were the " +
+                 escaped(plot::rank_text(w.standing)) + " years (the dark bar" +
+                 (w.year != f.status.reference.year
+                      ? "; the chart names each period by the year it starts in, here " + std::to_string(w.year)
+                      : std::string()) +
+                 ").</figcaption>\n";
         } else {
             h += "<p>" + escaped(c.why_not) + "</p>\n<figcaption>" + escaped(period) + "</figcaption>\n";
         }
@@ -268,7 +274,8 @@ void top_table(std::string& h, const top_ten& t, bool warm) {
 void top_tens(std::string& h, const page_figures& f) {
     for (const top_ten& t : f.tops) {
         const std::string id = "top-" + std::to_string(t.days);
-        const std::string days = t.days == 1 ? "single days" : std::to_string(t.days) + "-day periods";
+        // A hyphen that does not break: "90-day" stays on one line.
+        const std::string days = t.days == 1 ? "single days" : std::to_string(t.days) + "\u2011day periods";
         h += "<section" + attribute("aria-labelledby", id) + ">\n<h2" + attribute("id", id) + ">The warmest and coldest " +
              days + " on record</h2>\n";
         if (!t.listed) {
