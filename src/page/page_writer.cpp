@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/base/failure.hpp"
 #include "core/base/program.hpp"
@@ -114,6 +118,40 @@ std::string png_of_chart(const chart_figure& c, const page_request& r) {
     return bytes;
 }
 
+// The page's pictures as PNG: the map, then the charts drawn (empty for
+// one not drawn). The map, the largest, is drawn on a thread of its own
+// beside the charts.
+struct pictures {
+    std::string map;
+    std::vector<std::string> charts;
+};
+
+pictures draw_pictures(const page_figures& f, const page_request& r) {
+    pictures p;
+    std::exception_ptr map_error;
+    std::thread map_thread;
+    try {
+        map_thread = std::thread([&] {
+            try {
+                p.map = png_of_map(f, r);
+            } catch (...) {
+                map_error = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        p.map = png_of_map(f, r);  // no thread to be had: one after the other
+    }
+    try {
+        for (const chart_figure& c : f.charts) p.charts.push_back(c.drawn ? png_of_chart(c, r) : std::string());
+    } catch (...) {
+        if (map_thread.joinable()) map_thread.join();
+        throw;
+    }
+    if (map_thread.joinable()) map_thread.join();
+    if (map_error) std::rethrow_exception(map_error);
+    return p;
+}
+
 void heading(std::string& h, const page_figures& f, const page_request& r) {
     const core::date& ref = f.status.reference;
     const std::string place = r.place.empty() ? "This series" : r.place;
@@ -186,7 +224,7 @@ void status_table(std::string& h, const page_figures& f) {
     h += "</section>\n";
 }
 
-void map_figure(std::string& h, const page_figures& f, const page_request& r) {
+void map_figure(std::string& h, const page_figures& f, const page_request& r, const std::string& png) {
     const core::rank_grid& g = f.grid;
     long ranked = 0, warm_tenth = 0, cold_tenth = 0, warmest = 0, coldest = 0;
     for (const core::map_cell& c : g.cells) {
@@ -209,7 +247,7 @@ void map_figure(std::string& h, const page_figures& f, const page_request& r) {
                       " the coldest tenth; it is the warmest of all years in " + with_thousands(warmest) +
                       " and the coldest in " + with_thousands(coldest) + ". A line marks the windows that end on " + ref + ".";
     h += "<section aria-labelledby=\"map-heading\">\n<h2 id=\"map-heading\">" + year + " in every window of the year</h2>\n";
-    h += "<figure>\n<img" + attribute("src", data_url("image/png", png_of_map(f, r))) +
+    h += "<figure>\n<img" + attribute("src", data_url("image/png", png)) +
          " width=\"1600\" height=\"1200\"" + attribute("alt", alt) + ">\n<figcaption>Where " + year +
          " stands in every window of the year: start day across, duration in days up (log scale). Blue is colder "
          "and red warmer than most years, gold the warmest and cyan the coldest of all, grey not ranked (a window "
@@ -217,10 +255,11 @@ void map_figure(std::string& h, const page_figures& f, const page_request& r) {
          ".</figcaption>\n</figure>\n</section>\n";
 }
 
-void chart_figures(std::string& h, const page_figures& f, const page_request& r) {
+void chart_figures(std::string& h, const page_figures& f, const page_request& r, const std::vector<std::string>& pngs) {
     h += "<section aria-labelledby=\"charts-heading\">\n<h2 id=\"charts-heading\">The last 30, 90 and 365 days in "
          "every year</h2>\n";
-    for (const chart_figure& c : f.charts) {
+    for (std::size_t i = 0; i < f.charts.size(); ++i) {
+        const chart_figure& c = f.charts[i];
         const core::duration_status& row = f.status.durations[c.row];
         const std::string period = "The " + std::to_string(c.days) + " days from " + long_date(row.first_day) + " to " +
                                    long_date(row.last_day);
@@ -237,7 +276,7 @@ void chart_figures(std::string& h, const page_figures& f, const page_request& r)
                               " \u00b0F. The warmest is " + std::to_string(w.years[hi]) + ", " +
                               plot::mean_text(w.means[hi]) + " \u00b0F; the coldest " + std::to_string(w.years[lo]) +
                               ", " + plot::mean_text(w.means[lo]) + " \u00b0F.";
-            h += "<img" + attribute("src", data_url("image/png", png_of_chart(c, r))) + " width=\"1600\" height=\"1000\"" +
+            h += "<img" + attribute("src", data_url("image/png", pngs[i])) + " width=\"1600\" height=\"1000\"" +
                  attribute("alt", alt) + ">\n<figcaption>" + escaped(period) + " were the " +
                  escaped(plot::rank_text(w.standing)) + " years (the dark bar" +
                  (w.year != f.status.reference.year
@@ -309,6 +348,7 @@ void footer(std::string& h, const page_figures& f, const page_request& r, const 
 
 void write_page(core::out_stream& out, const page_figures& f, const page_request& r, const std::string& made) {
     const std::string place = r.place.empty() ? "This series" : r.place;
+    const pictures drawn = draw_pictures(f, r);
     std::string h;
     h += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -320,8 +360,8 @@ void write_page(core::out_stream& out, const page_figures& f, const page_request
     heading(h, f, r);
     h += "<main>\n";
     status_table(h, f);
-    map_figure(h, f, r);
-    chart_figures(h, f, r);
+    map_figure(h, f, r, drawn.map);
+    chart_figures(h, f, r, drawn.charts);
     top_tens(h, f);
     h += "</main>\n";
     footer(h, f, r, made);
