@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times topten on a complete ranks-all table (in the page cache) against
-# `wc -l` of the same file, in the same run, and prints the medians, their
-# ratio and topten's peak resident memory.
+# `wc -l` of the same file, the floor of reading it, in the same run, and
+# prints the medians, their ratio and topten's peak resident memory; then
+# what reading the table with read(2), as the programs do, and mapping it
+# instead cost on this machine (build/read_paths).
 #
 #   bench/topten.sh [build-dir] [table-file] [runs]
 # Without a table file, fulltable makes one from a full 1895-2016 series of
@@ -37,3 +39,5 @@ printf 'topten median:      %.3f s\n' "$mtt"
 printf 'wc -l median:       %.3f s\n' "$mwc"
 printf 'ratio:              %.2f\n' "$(echo "$mtt / $mwc" | bc -l)"
 echo "topten peak RSS:    ${rss} KB"
+echo "reading paths on this machine (read_paths, the same table):"
+"$build/read_paths" "$table" "$runs" | sed 's/^/  /'

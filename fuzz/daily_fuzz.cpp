@@ -2,11 +2,11 @@
 //
 // Input: the first byte is a control byte (bit 0: unused; bits 1-6: the read buffer
 // size, 1 to 64 bytes, of a descriptor reader; bit 7: the descriptor loader
-// maps the file instead of reading it), the rest is the daily input.
+// starts after other bytes of the file), the rest is the daily input.
 // Checked:
-// - a text source, a descriptor read through a tiny buffer, a descriptor
-//   mapped a page at a time from an offset that puts a page boundary inside
-//   the text, and a plain split of the whole text give the same lines;
+// - a text source, a descriptor read through a tiny buffer from the start
+//   and from an offset, and a plain split of the whole text give the same
+//   lines, and the descriptor is left just after them;
 // - read_daily_series gives a series or a failure with a one-line message,
 //   the same from both sources;
 // - a loaded series holds exactly what a simple reference loader stores
@@ -52,7 +52,8 @@ int descriptor_of(std::string_view text, std::size_t skip = 0) {
     return fd;
 }
 
-// Bytes before the text so that a page boundary falls inside it.
+// Bytes before the text, so that it starts at an offset that is no
+// multiple of a page or of the buffer.
 std::size_t skip_for(std::string_view text) { return 4096 - text.size() / 2 % 4096; }
 
 std::vector<std::string> lines_of(core::line_reader& r, std::size_t keep) {
@@ -72,18 +73,19 @@ void check_lines(std::string_view text, std::size_t buffer, std::size_t keep) {
     check(lines_of(t, keep) == want, "text source lines differ from a plain split");
     int fd = descriptor_of(text);
     {
-        core::line_reader d(fd, "descriptor", buffer, 0);
+        core::line_reader d(fd, "descriptor", buffer);
         check(lines_of(d, keep) == want, "descriptor lines differ from a plain split");
     }
     ::close(fd);
     const std::size_t skip = skip_for(text);
     fd = descriptor_of(text, skip);
     {
-        core::line_reader m(fd, "mapped", buffer, 1);
-        check(lines_of(m, keep) == want, "mapped lines differ from a plain split");
+        core::line_reader d(fd, "descriptor", buffer);
+        check(lines_of(d, keep) == want, "lines after an offset differ from a plain split");
     }
-    // Left after the lines handed out, as reading them would leave it.
-    check(::lseek(fd, 0, SEEK_CUR) == static_cast<off_t>(skip + text.size()), "offset after mapped lines");
+    // Left after the lines handed out, as reading them a byte at a time
+    // would leave it.
+    check(::lseek(fd, 0, SEEK_CUR) == static_cast<off_t>(skip + text.size()), "offset after the lines");
     ::close(fd);
 }
 
@@ -159,11 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     core::line_reader from_text = core::line_reader::from_text(text, "standard input");
     loaded a = load(from_text);
-    const bool mapped = (data[0] & 128) != 0;
-    int fd = mapped ? descriptor_of(text, skip_for(text)) : descriptor_of(text);
+    const bool after_offset = (data[0] & 128) != 0;
+    int fd = after_offset ? descriptor_of(text, skip_for(text)) : descriptor_of(text);
     loaded b;
     {
-        core::line_reader from_fd(fd, "standard input", buffer, mapped ? 1 : 0);
+        core::line_reader from_fd(fd, "standard input", buffer);
         b = load(from_fd);
     }
     ::close(fd);

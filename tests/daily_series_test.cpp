@@ -2,8 +2,15 @@
 // and the next-year extension.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
+#include "core/base/failure.hpp"
+#include "core/record/layout.hpp"
+#include "core/record/number_line.hpp"
+#include "core/record/record.hpp"
 #include "core/series/daily_series.hpp"
 #include "support.hpp"
 
@@ -134,4 +141,70 @@ TEST(DailySeries, NextYearExtension) {
     core::extend_next_year(t, 5000);
     EXPECT_EQ(t.tmax(1895, 366), 6001.0f);
     EXPECT_EQ(t.tmax(2020, 366), core::missing);
+}
+
+namespace {
+
+// A daily record line in the writer's shape with random values, then with
+// none, one or two bytes changed.
+std::string mutated_daily_line(std::mt19937& rng) {
+    static const char changes[] = " -+./0123456789:eEdDx\t";
+    char buf[128];
+    auto value = [&] { return (static_cast<int>(rng() % 2000000) - 1000000) / 10000.0; };
+    std::snprintf(buf, sizeof buf, "%4d%3d%3d%11.4f%11.4f%5d%3d%11.4f%11.4f%5d%3d", 1895 + static_cast<int>(rng() % 126),
+                  1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28), value(), value(),
+                  static_cast<int>(rng() % 300) - 150, static_cast<int>(rng() % 20), value(), value(),
+                  static_cast<int>(rng() % 300) - 150, static_cast<int>(rng() % 20));
+    std::string line = buf;
+    int changed = static_cast<int>(rng() % 3);
+    for (int c = 0; c < changed; ++c) line[rng() % line.size()] = changes[rng() % (sizeof changes - 1)];
+    return line;
+}
+
+}  // namespace
+
+// The loader's own reading of a line (the fast check, the three head fields
+// and the two values gathered at once) against the general record reader,
+// with every byte scan this processor has: the same values, or the same
+// failure, message included.
+TEST(DailySeries, EachLineReadAsTheGeneralRecordReaderReadsIt) {
+    static const core::layout daily_record("(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)");
+    for (int scan = 0; scan <= static_cast<int>(core::widest_byte_scan()); ++scan) {
+        core::use_byte_scan(static_cast<core::byte_scan>(scan));
+        std::mt19937 rng(5);
+        int refused = 0;
+        for (int round = 0; round < 1500; ++round) {
+            const std::string line = mutated_daily_line(rng);
+            core::line_reader general = core::line_reader::from_text(line, "standard input");
+            core::record r;
+            std::string want_error;
+            try {
+                core::read_record(general, daily_record, r);
+            } catch (const core::failure& e) {
+                want_error = e.what();
+            }
+            std::string got_error;
+            try {
+                core::daily_series s = load(line);
+                ASSERT_TRUE(want_error.empty()) << "scan " << scan << ": " << line;
+                ASSERT_EQ(s.last_date.year, r.integer(0)) << line;
+                ASSERT_EQ(s.last_date.month, r.integer(1)) << line;
+                ASSERT_EQ(s.last_date.day, r.integer(2)) << line;
+                const float tmax = s.tmax(s.last_date.year, s.last_day_of_year);
+                const float tmin = s.tmin(s.last_date.year, s.last_day_of_year);
+                const float want_tmax = r.real(3), want_tmin = r.real(7);
+                ASSERT_EQ(std::memcmp(&tmax, &want_tmax, 4), 0) << "scan " << scan << ": " << line;
+                ASSERT_EQ(std::memcmp(&tmin, &want_tmin, 4), 0) << "scan " << scan << ": " << line;
+            } catch (const core::failure& e) {
+                got_error = e.what();
+                // A line the general reader takes may still hold a date
+                // outside the store, which the loader refuses on its own.
+                if (want_error.empty()) continue;
+                ASSERT_EQ(got_error, want_error) << "scan " << scan << ": " << line;
+                ++refused;
+            }
+        }
+        EXPECT_GT(refused, 100);
+    }
+    core::use_byte_scan(core::widest_byte_scan());
 }

@@ -442,17 +442,17 @@ TEST(ReplacementFile, APairIsReplacedAsOne) {
 namespace {
 
 // The lines of `path` from byte `from` on, through a reader with the given
-// read buffer and mapping window; `stop_after` lines, or all of them. Also
-// gives the descriptor's offset once the reader is gone.
-std::vector<std::string> read_from(const std::string& path, off_t from, std::size_t buffer, std::size_t window,
-                                   std::size_t keep, off_t& offset_after,
+// read buffer; `stop_after` lines, or all of them. Also gives the
+// descriptor's offset once the reader is gone.
+std::vector<std::string> read_from(const std::string& path, off_t from, std::size_t buffer, std::size_t keep,
+                                   off_t& offset_after,
                                    std::size_t stop_after = std::numeric_limits<std::size_t>::max()) {
     int fd = ::open(path.c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(::lseek(fd, from, SEEK_SET), from);
     std::vector<std::string> lines;
     {
-        core::line_reader r(fd, "test file", buffer, window);
+        core::line_reader r(fd, "test file", buffer);
         std::string_view line;
         while (lines.size() < stop_after && r.next(line, keep)) lines.emplace_back(line);
     }
@@ -463,11 +463,12 @@ std::vector<std::string> read_from(const std::string& path, off_t from, std::siz
 
 }  // namespace
 
-// A regular file is mapped a window at a time: lines that cross windows,
-// a start in the middle of the file, windows of one page and more, and the
-// same lines from read(2); the descriptor is left after the lines handed
-// out, wherever the reader stopped.
-TEST(LineReader, MappedWindowsGiveTheLinesReadingGives) {
+// A regular file read from any offset through buffers of any size: lines
+// that cross refills, lines longer than the buffer, a start in the middle
+// of the file; the descriptor is left just after the lines handed out,
+// wherever the reader stopped, as reading them a byte at a time would leave
+// it (a script's next command may read on from there).
+TEST(LineReader, FileLinesAndTheOffsetLeftAfterThem) {
     std::mt19937 gen(11);
     std::string text;
     while (text.size() < 40000) {
@@ -477,41 +478,35 @@ TEST(LineReader, MappedWindowsGiveTheLinesReadingGives) {
         text += '\n';
     }
     text += "last\r";
-    std::string path = test_support::scratch_dir() + "/mapped";
+    std::string path = test_support::scratch_dir() + "/lines";
     test_support::write_file(path, text);
     for (off_t from : {off_t(0), off_t(1), off_t(4095), off_t(5000)}) {
         const std::string rest = text.substr(static_cast<std::size_t>(from));
         for (std::size_t keep : {std::size_t(70), whole}) {
             const std::vector<std::string> want = expected_lines(rest, keep);
-            struct way {
-                std::size_t buffer, window;
-            } ways[] = {{7, 0}, {mib, 0}, {7, 1}, {7, 3 * 4096}, {mib, 4 * mib}};
-            for (const way& w : ways) {
+            for (std::size_t buffer : {std::size_t(7), std::size_t(4097), std::size_t(3 * 4096), mib}) {
                 std::string what = "from " + std::to_string(from) + " keep " + std::to_string(keep) + " buffer " +
-                                   std::to_string(w.buffer) + " window " + std::to_string(w.window);
+                                   std::to_string(buffer);
                 off_t after = -1;
-                expect_same_lines(read_from(path, from, w.buffer, w.window, keep, after), want, what);
+                expect_same_lines(read_from(path, from, buffer, keep, after), want, what);
                 EXPECT_EQ(after, static_cast<off_t>(text.size())) << what;
-                std::vector<std::string> two = read_from(path, from, w.buffer, w.window, keep, after, 2);
+                std::vector<std::string> two = read_from(path, from, buffer, keep, after, 2);
                 ASSERT_EQ(two.size(), 2u) << what;
-                if (w.window) {  // reading ahead leaves read(2)'s offset anywhere
-                    std::size_t end = rest.find('\n', rest.find('\n') + 1) + 1;
-                    EXPECT_EQ(after, from + static_cast<off_t>(end)) << what;
-                }
+                std::size_t end = rest.find('\n', rest.find('\n') + 1) + 1;
+                EXPECT_EQ(after, from + static_cast<off_t>(end)) << what;
             }
         }
     }
 }
 
 // What a file gains after reading began is read too, and a line that ends
-// in it is one line: the mapping covers the size the file had, read(2)
-// takes over from there.
+// in it is one line.
 TEST(LineReader, AFileThatGrowsWhileItIsRead) {
     std::string path = test_support::scratch_dir() + "/growing";
     test_support::write_file(path, "a\nb");
     int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    core::line_reader r(fd, "test file", 4, 1);
+    core::line_reader r(fd, "test file", 4);
     std::string_view line;
     ASSERT_TRUE(r.next(line, whole));
     EXPECT_EQ(line, "a");

@@ -56,6 +56,12 @@ bool integers_only(const core::layout& format) {
     return true;
 }
 
+bool reals_only(const core::layout& format) {
+    for (std::size_t n = 3; n < format.fields().size(); ++n)
+        if (format.fields()[n].kind != core::field_kind::real) return false;
+    return true;
+}
+
 bool operator==(const outcome& a, const outcome& b) {
     return a.error == b.error && a.head == b.head && a.integers == b.integers && a.reals.size() == b.reals.size() &&
            (a.reals.empty() || std::memcmp(a.reals.data(), b.reals.data(), a.reals.size() * sizeof(float)) == 0);
@@ -102,9 +108,13 @@ outcome fast(const core::layout& format, core::number_line_reader& reader, const
         if (integers_only(format)) {
             o.integers.resize(fields.size() - 3);
             reader.integers(src, view, o.integers.data());
+        } else if (reals_only(format)) {
+            o.reals.resize(fields.size() - 3);
+            reader.reals(src, view, o.reals.data());
+        } else {
+            for (std::size_t n = 3; n < fields.size(); ++n)
+                if (fields[n].kind == core::field_kind::real) o.reals.push_back(reader.real(src, view, n));
         }
-        for (std::size_t n = 3; n < fields.size(); ++n)
-            if (fields[n].kind == core::field_kind::real) o.reals.push_back(reader.real(src, view, n));
     } catch (const core::failure& e) {
         o.error = std::string("accepted by the check, then: ") + e.what();
     }
@@ -117,7 +127,8 @@ TEST(FastFieldCheck, AgreesWithTheGeneralRulesForEveryByteScan) {
     const char* layouts[] = {"(3i5,140f10.2)", "(3i5,140i10)", "(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)"};
     const char changes[] = " -+./0123456789:eEdDx\t";  // with the neighbours of the digits
     std::vector<core::byte_scan> scans;
-    for (core::byte_scan s : {core::byte_scan::portable, core::byte_scan::sse2, core::byte_scan::avx2})
+    for (core::byte_scan s : {core::byte_scan::portable, core::byte_scan::sse2, core::byte_scan::avx2,
+                             core::byte_scan::avx512, core::byte_scan::avx512_vbmi})
         if (static_cast<int>(s) <= static_cast<int>(core::widest_byte_scan())) scans.push_back(s);
     for (core::byte_scan scan : scans) {
         core::use_byte_scan(scan);
@@ -230,5 +241,61 @@ TEST(FastFieldCheck, RandomTableLinesReadAsTheGeneralRulesReadThem) {
                 }
             }
         }
+    }
+}
+
+// Fields at the edges of the usual shape, where gathering the digits of a
+// line at once could go wrong: the most digits a field may have, leading
+// zeros, a sign right before the digits, minus zero, the head fields at
+// the very start of the line; each read as the general rules read it, with
+// every byte scan.
+TEST(FastFieldCheck, FieldsAtTheEdgesOfTheUsualShape) {
+    struct tcase {
+        const char* layout;
+        std::vector<std::string> fields;
+    };
+    const std::string pad(1400, ' ');
+    const tcase cases[] = {
+        {"(3i5,2f10.2,i10)", {"99999", "-9999", "    0", "9999999.99", "-999999.99", "-999999999"}},
+        {"(3i5,2f10.2,i10)", {"00001", "   -1", "-0000", "     -0.00", "0000000.01", "0000000001"}},
+        {"(3i5,2f10.2,i10)", {"   12", "  365", "  122", " 167772.15", " 167772.16", " 999999999"}},
+        {"(3i5,2f10.2,i10)", {"   12", "  365", "  122", "  16777216", "   -999.00", "2147483647"}},
+        {"(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)",
+         {"9999", "-99", "999", "999999.9999", "-99999.9999", "99999", "-99", "     0.0000", "    -0.0000", "    0", "  0"}},
+        {"(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)",
+         {"-999", "  1", " 31", "   -99.9999", "  1677.7217", "-9999", "  9", "  1677.7216", "  0000.0001", "   -1", " -1"}},
+    };
+    for (int scan = 0; scan <= static_cast<int>(core::widest_byte_scan()); ++scan) {
+        core::use_byte_scan(static_cast<core::byte_scan>(scan));
+        for (const tcase& c : cases) {
+            const core::layout format(c.layout);
+            core::number_line_reader reader(format);
+            std::string line;
+            for (const std::string& f : c.fields) line += f;
+            line.resize(static_cast<std::size_t>(format.read_width()), ' ');
+            const outcome want = general(format, line);
+            const outcome got = fast(format, reader, line);
+            EXPECT_EQ(got.error, want.error) << "scan " << scan << ": " << line;
+            EXPECT_TRUE(got == want) << "scan " << scan << ": " << line;
+        }
+    }
+    core::use_byte_scan(core::widest_byte_scan());
+}
+
+// A usual real field's digits below 2^24 become a value by one division in
+// single precision: digits and power of ten are both exact there, so the
+// quotient is the correctly rounded one, which the double route gives too.
+// Every such digit string of the layouts' decimals, both routes.
+TEST(FastFieldCheck, SingleDivisionBelowTwoToTheTwentyFourGivesTheDoubleRoutesValue) {
+    for (int decimals : {2, 4}) {
+        const float scale_f = decimals == 2 ? 100.0f : 10000.0f;
+        const double scale_d = decimals == 2 ? 100.0 : 10000.0;
+        long differ = 0;
+        for (std::int32_t v = 0; v < (1 << 24); ++v) {
+            float a = static_cast<float>(v) / scale_f;
+            float b = static_cast<float>(static_cast<double>(v) / scale_d);
+            differ += std::memcmp(&a, &b, 4) != 0;
+        }
+        EXPECT_EQ(differ, 0) << decimals << " decimals";
     }
 }

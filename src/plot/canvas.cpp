@@ -1,12 +1,17 @@
 #include "plot/canvas.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <new>
 #include <vector>
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <csetjmp>
 #include <fontconfig/fontconfig.h>
+#include <png.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +28,14 @@ const char* const font_family = "DejaVu Sans";
 
 // Points of the vector formats per pixel of the layout.
 constexpr double vector_scale = 0.5;
+
+// The PNG's compression: zlib's level 3, the rows as they are, without a
+// filter. The pictures are mostly runs of one colour, which zlib finds in
+// the rows themselves: the rank map comes out smaller than with libpng's
+// default settings (level 6, a filter chosen row by row) and the chart
+// about a third larger, each in a third of the time or less.
+constexpr int png_compression_level = 3;
+constexpr int png_row_filter = PNG_FILTER_NONE;
 
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -99,7 +112,7 @@ rgb mix(const rgb& a, const rgb& b, double t) {
 canvas::canvas(image_format format, int width, int height, core::out_stream& out) : format_(format), out_(out) {
     switch (format) {
     case image_format::png:
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        surface_ = pixel_surface(width, height, pixels_, pixels_size_);
         break;
     case image_format::svg:
         surface_ = cairo_svg_surface_create_for_stream(write_to, this, width * vector_scale, height * vector_scale);
@@ -125,6 +138,7 @@ canvas::~canvas() {
     write_error_ = "dropped";
     if (cr_) cairo_destroy(cr_);
     if (surface_) cairo_surface_destroy(surface_);
+    if (pixels_) ::munmap(pixels_, pixels_size_);
 }
 
 cairo_status_t canvas::write_to(void* closure, const unsigned char* data, unsigned int length) {
@@ -142,6 +156,95 @@ cairo_status_t canvas::write_to(void* closure, const unsigned char* data, unsign
         return CAIRO_STATUS_WRITE_ERROR;
     }
     return CAIRO_STATUS_SUCCESS;
+}
+
+// The pixels of a PNG picture in memory of their own, which the system is
+// asked to back with huge pages where it can: a picture is megabytes that
+// are all written, and one fault for each 2 MiB instead of each 4 KiB page
+// is most of what making it costs the system. Where the advice is not
+// taken, the memory is as cairo's own.
+cairo_surface_t* canvas::pixel_surface(int width, int height, void*& memory, std::size_t& size) {
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    size = bytes + huge;  // room to start at a multiple of 2 MiB
+    memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        memory = nullptr;
+        return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    }
+    auto* start = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(memory) + huge - 1) / huge * huge);
+#ifdef MADV_HUGEPAGE
+    ::madvise(start, bytes, MADV_HUGEPAGE);
+#endif
+    return cairo_image_surface_create_for_data(start, CAIRO_FORMAT_RGB24, width, height, stride);
+}
+
+namespace {
+
+// libpng reports its own errors by a jump back to where writing began; the
+// message is kept for the failure raised after it.
+struct png_error_jump {
+    std::jmp_buf at;
+    char message[200] = "";
+};
+
+extern "C" void png_failed(png_structp png, png_const_charp message) {
+    auto* e = static_cast<png_error_jump*>(png_get_error_ptr(png));
+    std::snprintf(e->message, sizeof e->message, "%s", message);
+    std::longjmp(e->at, 1);
+}
+
+extern "C" void png_warned(png_structp, png_const_charp) {}
+
+extern "C" void png_write_data(png_structp png, png_bytep data, png_size_t length) {
+    canvas::write_png_bytes(png_get_io_ptr(png), data, length);
+}
+
+extern "C" void png_flush_data(png_structp) {}
+
+}  // namespace
+
+void canvas::write_png_bytes(void* closure, const unsigned char* data, std::size_t length) {
+    // A failed write is kept in write_error_ by write_to, and what follows
+    // it is dropped.
+    write_to(closure, data, static_cast<unsigned int>(length));
+}
+
+const char* canvas::write_png() {
+    // No object with a destructor lives between the setjmp and a jump back
+    // to it: the rows are the surface's own, the structures libpng's.
+    static png_error_jump error;
+    error.message[0] = '\0';
+    const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_failed, png_warned);
+    if (!png) return "out of memory";
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(error.at)) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return error.message[0] ? error.message : "out of memory";
+    }
+    png_set_write_fn(png, this, png_write_data, png_flush_data);
+    png_set_compression_level(png, png_compression_level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, png_row_filter);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    // A pixel of the surface is a 32-bit word 0xXXRRGGBB in the machine's
+    // byte order: its bytes B, G, R, unused on a little-endian machine.
+    const std::uint32_t probe = 1;
+    if (*reinterpret_cast<const unsigned char*>(&probe) == 1) {
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    } else {
+        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+    }
+    for (int y = 0; y < height; ++y) png_write_row(png, data + static_cast<std::ptrdiff_t>(y) * stride);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return nullptr;
 }
 
 void canvas::check(const char* what) {
@@ -243,14 +346,23 @@ void canvas::paint_image(cairo_surface_t* image, double x, double y) {
     cairo_restore(cr_);
 }
 
+std::uint32_t* canvas::pixels(int& stride) {
+    if (format_ != image_format::png) return nullptr;
+    check("draw the picture");
+    cairo_surface_flush(surface_);
+    stride = cairo_image_surface_get_stride(surface_) / 4;
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_));
+}
+
+void canvas::pixels_written() { cairo_surface_mark_dirty(surface_); }
+
 void canvas::finish() {
     check("draw the picture");
     if (format_ == image_format::png) {
         cairo_surface_flush(surface_);
-        cairo_status_t st = cairo_surface_write_to_png_stream(surface_, write_to, this);
+        const char* error = write_png();
         if (!write_error_.empty()) throw core::failure(write_error_);
-        if (st != CAIRO_STATUS_SUCCESS)
-            throw core::failure(std::string("cannot write the picture: ") + cairo_status_to_string(st));
+        if (error) throw core::failure(std::string("cannot write the picture: ") + error);
     } else {
         cairo_surface_finish(surface_);
     }

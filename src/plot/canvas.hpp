@@ -8,6 +8,7 @@
 // are embedded at 144 per inch.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -107,10 +108,18 @@ public:
 
     // Paints an image at (x, y) pixel for pixel, without smoothing.
     void paint_image(cairo_surface_t* image, double x, double y);
+    // The picture's own pixels, for a picture made of them (PNG): 32-bit
+    // words 0x00RRGGBB, a row `stride` words after the one above it; null
+    // for a vector picture. `pixels_written` must follow the writing.
+    std::uint32_t* pixels(int& stride);
+    void pixels_written();
 
     // Draws out the picture and writes it; every cairo status is checked and
     // a failure (including a failed write) is a `core::failure`.
     void finish();
+
+    // For libpng's write callback, which is no member: as cairo's.
+    static void write_png_bytes(void* closure, const unsigned char* data, std::size_t length);
 
 private:
     void check(const char* what);
@@ -119,9 +128,14 @@ private:
     image_format format_;
     core::out_stream& out_;
     cairo_surface_t* surface_ = nullptr;
+    void* pixels_ = nullptr;  // the memory of a PNG's pixels, mapped here
+    std::size_t pixels_size_ = 0;
+    static cairo_surface_t* pixel_surface(int width, int height, void*& memory, std::size_t& size);
     cairo_t* cr_ = nullptr;
-    std::string write_error_;  // the message of a write that failed inside cairo
+    std::string write_error_;  // the message of a write that failed inside cairo or libpng
     static cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length);
+    // The PNG of the image surface, through libpng; an error's text, or null.
+    const char* write_png();
 };
 
 }  // namespace plot

@@ -1,6 +1,7 @@
 #include "plot/rank_map.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,28 +32,51 @@ std::uint32_t pixel_of(const rgb& c) {
     return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
 }
 
-// The windows of the plot, painted pixel by pixel: every pixel shows the
-// window `window_at` names, so no two windows are blended together even
-// where a duration's band is thinner than a pixel.
-cairo_surface_t* map_image(const map_layout& l, const rank_grid& grid) {
+// The windows of the plot, painted pixel by pixel into rows `stride` words
+// apart from `top_left` on: every pixel shows the window `window_at` names,
+// so no two windows are blended together even where a duration's band is
+// thinner than a pixel. A row's colours are worked out once for its
+// duration, 3 pixels a start day, and a row of the same duration as the one
+// above it is a copy of it.
+void paint_windows(const map_layout& l, const rank_grid& grid, std::uint32_t* top_left, int stride) {
+    int row_duration = 0;
+    for (int y = 0; y < l.plot_h; ++y) {
+        std::uint32_t* row = top_left + static_cast<std::ptrdiff_t>(y) * stride;
+        int j = 0, k = 0;
+        l.window_at(l.plot_x, l.plot_y + y, j, k);
+        if (y > 0 && k == row_duration) {
+            std::memcpy(row, row - stride, sizeof(std::uint32_t) * static_cast<std::size_t>(l.plot_w));
+            continue;
+        }
+        row_duration = k;
+        for (int x = 0; x < l.plot_w; x += 3) {
+            l.window_at(l.plot_x + x, l.plot_y + y, j, k);
+            std::uint32_t colour = pixel_of(map_colour(standing_of(grid.at(j, k))));
+            for (int i = x; i < x + 3 && i < l.plot_w; ++i) row[i] = colour;
+        }
+    }
+}
+
+// The windows of the plot drawn into the picture's own pixels where it has
+// them (PNG), else into an image painted onto it (SVG, PDF).
+void draw_windows(canvas& c, const map_layout& l, const rank_grid& grid) {
+    int stride = 0;
+    if (std::uint32_t* pixels = c.pixels(stride)) {
+        paint_windows(l, grid, pixels + static_cast<std::ptrdiff_t>(l.plot_y) * stride + l.plot_x, stride);
+        c.pixels_written();
+        return;
+    }
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, l.plot_w, l.plot_h);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
         throw core::failure("cannot create the picture: out of memory");
     }
     cairo_surface_flush(image);
-    unsigned char* data = cairo_image_surface_get_data(image);
-    int stride = cairo_image_surface_get_stride(image);
-    for (int y = 0; y < l.plot_h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < l.plot_w; ++x) {
-            int j = 0, k = 0;
-            l.window_at(l.plot_x + x, l.plot_y + y, j, k);
-            row[x] = pixel_of(map_colour(standing_of(grid.at(j, k))));
-        }
-    }
+    paint_windows(l, grid, reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
+                  cairo_image_surface_get_stride(image) / 4);
     cairo_surface_mark_dirty(image);
-    return image;
+    c.paint_image(image, l.plot_x, l.plot_y);
+    cairo_surface_destroy(image);
 }
 
 void draw_axes(canvas& c, const map_layout& l) {
@@ -226,9 +250,7 @@ void draw_rank_map(const rank_grid& grid, image_format format, core::out_stream&
                "'s mean stands among the years ranked there.",
            19, soft_ink);
 
-    cairo_surface_t* image = map_image(l, grid);
-    c.paint_image(image, l.plot_x, l.plot_y);
-    cairo_surface_destroy(image);
+    draw_windows(c, l, grid);
     const bool marked = notes.marked.year == grid.year;
     if (marked) draw_mark(c, l, notes.marked);
     draw_axes(c, l);

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,11 +117,6 @@ private:
 
 std::string system_error(const std::string& what, const std::string& name) {
     return what + " " + name + ": " + std::strerror(errno);
-}
-
-std::size_t page_size() {
-    static const long page = ::sysconf(_SC_PAGESIZE);
-    return page > 0 ? static_cast<std::size_t>(page) : 4096;
 }
 
 #ifdef NAME_MAX
@@ -259,26 +253,17 @@ std::string output_name_problem(const std::string& path) {
     }
 }
 
-line_reader::line_reader(int fd, std::string name, std::size_t buffer_size, std::size_t map_window)
+line_reader::line_reader(int fd, std::string name, std::size_t buffer_size)
     : fd_(fd), name_(std::move(name)), buffer_size_(buffer_size > 0 ? buffer_size : 1) {
     struct stat st;
-    if (map_window == 0 || fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    off_t at = ::lseek(fd, 0, SEEK_CUR);
-    // A file that claims no bytes past the offset (an empty file, or one of
-    // /proc, whose size says nothing) is left to read(2).
-    if (at < 0 || st.st_size <= at) return;
-    std::size_t p = page_size();
-    map_window_ = (map_window + p - 1) / p * p;
-    mapping_ = true;
-    map_position_ = static_cast<std::uint64_t>(at);
-    map_end_ = static_cast<std::uint64_t>(st.st_size);
+    rewind_at_end_ = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 line_reader::line_reader(byte_source source, std::string name, std::size_t buffer_size)
     : fd_(-1), name_(std::move(name)), source_(std::move(source)), buffer_size_(buffer_size > 0 ? buffer_size : 1) {}
 
 line_reader line_reader::from_text(std::string_view text, std::string name) {
-    line_reader r(-1, std::move(name), 1, 0);  // the text replaces the buffer
+    line_reader r(-1, std::move(name), 1);  // the text replaces the buffer
     r.buf_.assign(text.begin(), text.end());
     r.end_ = r.buf_.size();
     r.eof_ = true;
@@ -288,69 +273,19 @@ line_reader line_reader::from_text(std::string_view text, std::string name) {
 line_reader::line_reader(line_reader&& o) noexcept
     : fd_(o.fd_), name_(std::move(o.name_)), source_(std::move(o.source_)), buf_(std::move(o.buf_)), buffer_size_(o.buffer_size_),
       begin_(o.begin_), end_(o.end_), eof_(o.eof_), line_number_(o.line_number_), held_(std::move(o.held_)),
-      mapping_(o.mapping_), map_(o.map_), map_length_(o.map_length_), map_skip_(o.map_skip_),
-      map_window_(o.map_window_), map_position_(o.map_position_), map_end_(o.map_end_) {
-    o.map_ = nullptr;
-    o.mapping_ = false;
+      rewind_at_end_(o.rewind_at_end_) {
+    o.rewind_at_end_ = false;
 }
 
 line_reader::~line_reader() {
-    if (map_) {
-        // Leave the descriptor's offset after the lines handed out, as
-        // reading them would have moved it (a script's next command may
-        // read on from there).
-        ::lseek(fd_, static_cast<off_t>(map_position_ + map_skip_ + begin_), SEEK_SET);
-        unmap();
-    }
-}
-
-void line_reader::unmap() {
-    if (map_) ::munmap(const_cast<char*>(map_), map_length_);
-    map_ = nullptr;
-}
-
-void line_reader::start_reading(std::uint64_t position) {
-    // The rest of the file (what grew after reading began, or all of it
-    // when mapping is refused) comes through read(2) from here.
-    unmap();
-    mapping_ = false;
-    if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw failure(system_error("cannot read", name_));
-    begin_ = end_ = 0;
-}
-
-bool line_reader::next_window() {
-    // Every byte of the window has been handed out or kept in held_; the
-    // next window starts at the page that holds the next byte.
-    std::uint64_t next = map_ ? map_position_ + map_skip_ + end_ : map_position_;
-    if (next >= map_end_) {
-        start_reading(next);
-        return false;
-    }
-    unmap();
-    std::uint64_t page_start = next / page_size() * page_size();
-    std::uint64_t length = map_end_ - page_start < map_window_ ? map_end_ - page_start : map_window_;
-    void* m = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd_,
-                     static_cast<off_t>(page_start));
-    if (m == MAP_FAILED) {
-        start_reading(next);
-        return false;
-    }
-    ::madvise(m, static_cast<std::size_t>(length), MADV_SEQUENTIAL);
-    map_ = static_cast<const char*>(m);
-    map_length_ = static_cast<std::size_t>(length);
-    map_position_ = page_start;
-    map_skip_ = static_cast<std::size_t>(next - page_start);
-    begin_ = 0;
-    end_ = map_length_ - map_skip_;
-    return true;
+    // Leave a regular file's offset just after the lines handed out, as if
+    // they had been read a byte at a time: a script's next command may read
+    // on from there. What the buffer read ahead is given back.
+    if (rewind_at_end_ && end_ > begin_) ::lseek(fd_, -static_cast<off_t>(end_ - begin_), SEEK_CUR);
 }
 
 bool line_reader::fill() {
     if (eof_) return false;
-    if (mapping_) {
-        if (next_window()) return true;
-        // Mapping has ended; read(2) takes over below.
-    }
     if (buf_.size() != buffer_size_) buf_.resize(buffer_size_);
     if (begin_ > 0) {
         std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
@@ -385,7 +320,7 @@ bool line_reader::next(std::string_view& line, std::size_t keep) {
     std::size_t total = 0;     // bytes of the line seen so far
     char last = '\0';          // its last byte so far
     for (;;) {
-        const char* start = data() + begin_;
+        const char* start = buf_.data() + begin_;
         std::size_t avail = end_ - begin_;
         const void* lf = avail ? std::memchr(start, '\n', avail) : nullptr;
         std::size_t len = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : avail;
@@ -397,12 +332,12 @@ bool line_reader::next(std::string_view& line, std::size_t keep) {
             line = std::string_view(start, len < keep ? len : keep);
             return true;
         }
-        if (lf || (avail > 0 && (mapping_ || end_ == buf_.size() || eof_ || partial))) {
-            // Keep what the line still needs of this piece and move on. Once
-            // a line has crossed a refill, every piece of it is taken at
-            // once: a piece left in the buffer when the input then ends
-            // would otherwise come back as a line of its own. A line that
-            // runs past the end of a mapped window is taken the same way.
+        if (lf || (avail > 0 && (end_ == buf_.size() || eof_ || partial))) {
+            // Keep what the line still needs of this piece and move on: a
+            // line longer than the buffer. Once a line has crossed a refill,
+            // every piece of it is taken at once: a piece left in the buffer
+            // when the input then ends would otherwise come back as a line
+            // of its own.
             if (held_.size() < keep) held_.append(start, std::min(len, keep - held_.size()));
             if (len > 0) last = start[len - 1];
             total += len;

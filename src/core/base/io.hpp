@@ -5,10 +5,13 @@
 // the line feed is dropped so files with CRLF endings read like the rest.
 // Only the first `keep` bytes of a line are kept: the rest is skipped while
 // the line end is looked for, so a hostile line of any length costs no memory.
-// A regular file is mapped into memory a window at a time, so its lines are
-// handed out where the page cache holds them, without a copy; pipes,
-// terminals and files that cannot be mapped are read with read(2). A
-// reader may also take its bytes from a function (a decompressor, say).
+// Every descriptor, a regular file as a pipe, is read with read(2) into one
+// buffer small enough to stay in the processor's cache, and a line is handed
+// out where it lies in the buffer, without a further copy. (Mapping a file
+// instead saves the copy but pays a page fault for every few pages; where
+// faults are dear, in many virtual machines, that made reading several times
+// slower than the copy, and it is never much faster: bench/read_paths.)
+// A reader may also take its bytes from a function (a decompressor, say).
 //
 // `out_stream` buffers writes and checks every write(2), so a full device or
 // a closed descriptor ends the run with a failure instead of a silent loss.
@@ -37,16 +40,11 @@ namespace core {
 class line_reader {
 public:
     // Reads from an open descriptor, from its current offset; `name` names
-    // the source in diagnostics. A regular file is mapped `map_window` bytes
-    // at a time (rounded up to whole pages; 0: never mapped), up to the size
-    // it had when the reader was made. What it has gained since, and any
-    // other descriptor (a pipe, a terminal, a file the system will not map),
-    // is read with read(2), at most `buffer_size` bytes at a time. The tests
-    // and the fuzz targets make both small so lines cross refills and
-    // windows. (A mapped file cut short by another process while it is read
-    // ends the run with SIGBUS, as with any program that maps its input.)
-    line_reader(int fd, std::string name, std::size_t buffer_size = 128 << 10,
-                std::size_t map_window = 4 << 20);
+    // the source in diagnostics. Reads take at most `buffer_size` bytes at
+    // a time; the tests and the fuzz targets make it small so lines cross
+    // refills. When the reader goes, a regular file's offset is left just after the
+    // last line handed out.
+    line_reader(int fd, std::string name, std::size_t buffer_size = 128 << 10);
     // Reads the bytes that `source` gives: called like read(2), it puts at
     // most `n` bytes at `to` and returns how many, 0 at the end of its
     // input; it reports its own failures as a `failure`.
@@ -74,31 +72,17 @@ public:
 
 private:
     bool fill();
-    bool next_window();
-    void unmap();
-    void start_reading(std::uint64_t position);
-    const char* data() const { return map_ ? map_ + map_skip_ : buf_.data(); }
 
     int fd_;
     std::string name_;
     byte_source source_;  // read in place of fd_ when set
     std::vector<char> buf_;
     std::size_t buffer_size_;
-    // begin_ and end_ index the bytes at data(): the read buffer, or the
-    // mapped window from its first byte of the file on.
-    std::size_t begin_ = 0, end_ = 0;
+    std::size_t begin_ = 0, end_ = 0;  // the bytes of buf_ not yet handed out
     bool eof_ = false;
     long long line_number_ = 0;
-    std::string held_;  // the kept part of a line that crossed a refill or a window
-
-    // The mapping of a regular file: the window at map_, map_length_ bytes
-    // from the page at file position map_position_, whose data start
-    // map_skip_ bytes in; mapping goes on to map_end_, the file's size when
-    // reading began.
-    bool mapping_ = false;
-    const char* map_ = nullptr;
-    std::size_t map_length_ = 0, map_skip_ = 0, map_window_ = 0;
-    std::uint64_t map_position_ = 0, map_end_ = 0;
+    std::string held_;  // the kept part of a line longer than the buffer
+    bool rewind_at_end_ = false;  // a regular file, whose offset is set back
 };
 
 class out_stream {

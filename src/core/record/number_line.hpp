@@ -5,10 +5,12 @@
 // Almost every field has the shape the writers give it: a number
 // right-justified after blanks, an optional minus sign, and for a real field
 // a point followed by exactly its decimals. `number_line_reader` checks that
-// shape for a whole line at once, with byte classes held as bit rows; a line
-// or a field that does not have it is read by the general field rules
-// instead, which decide whether it is accepted and what it holds. Either way
-// the result is the same as reading every field by the general rules.
+// shape for a whole line at once, with byte classes held as bit rows, or
+// with AVX2 32 columns at a time; the values of a line that has it are then
+// gathered several fields at a time. A line or a field that does not have
+// it is read by the general field rules instead, which decide whether it is
+// accepted and what it holds. Either way the result is the same as reading
+// every field by the general rules.
 #pragma once
 
 #include <array>
@@ -31,20 +33,57 @@ bool fast_integer_field(std::string_view text, std::int32_t& value);
 // digits, at most 15 digits in all.
 bool fast_real_field(std::string_view text, int decimals, float& value);
 
-// The byte classification of the fast check: portable code, SSE2, or AVX2
-// where the processor has it. The widest available is used unless a test
-// asks for a narrower one, to compare them.
-enum class byte_scan { portable, sse2, avx2 };
+// The instructions of the fast check: portable code or SSE2 (bit rows), or
+// from AVX2 on, where the processor has it, the check by chunks of columns
+// and the values of a usual line gathered several fields at a time (eight,
+// where they are alike; four a register with AVX-512, taken from one load
+// by a byte permutation with VBMI). The widest available
+// is used unless a test asks for a narrower one, to compare them.
+enum class byte_scan { portable, sse2, avx2, avx512, avx512_vbmi };
 byte_scan widest_byte_scan();
-void use_byte_scan(byte_scan scan);  // one wider than the processor has is ignored
+// For the readers made after it; one wider than the processor has is ignored.
+void use_byte_scan(byte_scan scan);
 
 // Bit rows of a layout, one bit per column, for each word of 64 columns:
-// where a field starts, where a digit is required, where the point of a
-// real field stands, where blanks and a sign may stand (the integer part),
-// where a digit is not allowed (the first columns of a wide field, so it
-// cannot overflow), and every column of a field.
+// where a field starts; what each column of a field may hold: a digit only,
+// the point of a real field only, a blank, a sign or a digit (the integer
+// part), or a blank or a sign only (the first columns of a wide field, so
+// its number cannot overflow); and the columns outside every field.
 struct field_shape_word {
-    std::uint64_t start = 0, digit = 0, point = 0, head = 0, no_digit = 0, all = 0;
+    std::uint64_t start = 0, digit = 0, point = 0, head = 0, sign = 0, outside = 0;
+};
+// The check of a line's words against the rows, with one byte scan: the
+// words, the line, the 64 bytes of its last word and the columns of them
+// before the line's last word begins.
+using shape_check = bool (*)(const field_shape_word* rows, std::size_t words, const char* line, const char* last,
+                             unsigned drop);
+
+// The same rules a byte a column, for a check that works on 32 columns at
+// once: the classes of byte each column may hold (blank 1, minus 2, point 4,
+// digit 8; every byte where a column is outside the fields or was checked
+// by the chunk before), and where a blank or a sign need not follow a blank
+// (a field's first column, and the same columns).
+struct column_chunk {
+    alignas(32) unsigned char allowed[32];
+    alignas(32) unsigned char free_start[32];
+    std::size_t offset;  // first column of the 32
+};
+
+// Where the characters of one field stand in the 16 bytes that end with it,
+// gathered right-aligned without the point: how a field of a line in the
+// usual shape is read at once.
+struct field_gathering {
+    int from = 0;                // first byte of the 16 in the line
+    unsigned char lanes[16] = {};  // the byte each lane takes; 0x80 for none
+    int decimals = -1;           // a real field's; -1 for an integer field
+};
+
+// Where four fields alike at even steps stand in the 64 bytes from the
+// first one's 16 on: the byte each lane takes, the lanes that take one, and
+// the bytes to load.
+struct quad_plan {
+    alignas(64) unsigned char index[64] = {};
+    std::uint64_t keep = 0, load = 0;
 };
 
 class number_line_reader {
@@ -65,16 +104,44 @@ public:
     void integers(const line_reader& source, std::string_view line, std::int32_t* out) const;
     // The value of real field `n` (counting from 0) of a line already checked.
     float real(const line_reader& source, std::string_view line, std::size_t n) const;
+    // check(), and the values of real fields `a` and `b` of the line, all
+    // read together.
+    std::array<std::int32_t, 3> check(const line_reader& source, std::string_view line, std::size_t a,
+                                      std::size_t b, std::array<float, 2>& values);
+    // The values of real fields `a` and `b`, read together.
+    std::array<float, 2> reals_of(const line_reader& source, std::string_view line, std::size_t a,
+                                  std::size_t b) const;
 
     const layout& format() const { return format_; }
 
 private:
     bool line_has_usual_shape(std::string_view line) const;
+    bool short_line_has_usual_shape(std::string_view line) const;  // shorter than a word
 
     const layout& format_;
     std::size_t width_;
     std::vector<field_shape_word> rows_;
+    shape_check shape_ok_;
+    std::vector<column_chunk> chunks_;  // the rows as chunks of 32 columns
+    bool chunk_check_ = false;          // the line is checked by chunks
+    std::vector<field_gathering> parse_;  // one a field
+    unsigned char head_lanes_[32] = {};   // the first three fields gathered at once
+    bool head_gatherable_ = true;
     bool usable_ = true;  // false when a field is outside the usual shapes
+    bool gatherable_ = true;  // false when a field is too wide to gather
+    bool gathering_ = false;  // the values of a usual line are gathered
+    quad_plan quad_;
+    // The gathers of the fields after the head for the byte scan in use.
+    using reals_gather = void (*)(const std::vector<field_gathering>& g, std::size_t first, std::size_t last,
+                                  bool alike, const quad_plan& q, const char* line, float* out);
+    using integers_gather = void (*)(const std::vector<field_gathering>& g, std::size_t first, std::size_t last,
+                                     bool alike, const quad_plan& q, const char* line, std::int32_t* out);
+    reals_gather gather_reals_ = nullptr;
+    integers_gather gather_integers_ = nullptr;
+    bool tail_alike_ = true;  // every field after the head gathered alike
+    // The line last checked, when it had the usual shape: the values of
+    // that line are gathered, those of any other read field by field.
+    const char* usual_line_ = nullptr;
 };
 
 }  // namespace core

@@ -50,7 +50,8 @@ daily_series read_daily_series(line_reader& input) {
     daily_series s;
     std::string_view line;
     while (input.next(line, width)) {
-        const std::array<std::int32_t, 3> head = fields.check(input, line);
+        std::array<float, 2> values;
+        const std::array<std::int32_t, 3> head = fields.check(input, line, 3, 7, values);
         std::int32_t year = head[0], mon = head[1], day = head[2];
         if (year < first_year) continue;
         if (mon < 1 || mon > 12) outside(input, 5, 7, "month " + std::to_string(mon) + " is not 1 to 12");
@@ -58,8 +59,8 @@ daily_series read_daily_series(line_reader& input) {
         if (d < 1 || d > 366)
             outside(input, 8, 10, "day " + std::to_string(day) + " of month " + std::to_string(mon) +
                                        " gives day of year " + std::to_string(d) + ", not 1 to 366");
-        s.tmax(year, static_cast<int>(d)) = fields.real(input, line, 3);
-        s.tmin(year, static_cast<int>(d)) = fields.real(input, line, 7);
+        s.tmax(year, static_cast<int>(d)) = values[0];
+        s.tmin(year, static_cast<int>(d)) = values[1];
         s.last_date = date{year, mon, day};
         s.has_last_date = true;
     }

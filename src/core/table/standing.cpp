@@ -20,9 +20,13 @@ std::string cell_name(int j, int k) {
 }
 
 // The ranked positions of a years line, each a year the table has room
-// for: 1895 and the years after it, one a position.
+// for: 1895 and the years after it, one a position; the first one that is
+// not is named.
 void check_years(const line_reader& source, const table_line_cell& c, const std::int32_t* year, int positions) {
     const int last = first_year - 1 + positions;
+    int outside = 0;
+    for (int p = 0; p < c.nyears; ++p) outside |= (year[p] < first_year) | (year[p] > last);
+    if (!outside) return;
     for (int p = 1; p <= c.nyears; ++p) {
         std::int32_t y = year[p - 1];
         if (y < first_year || y > last)
@@ -45,12 +49,16 @@ year_standing standing_in(const float* mean, const std::int32_t* year, int nyear
     if (at < 0 || no_mean(mean[at])) return s;
     s.ranked = true;
     s.mean = mean[at];
-    s.cold_rank = 1;
+    // Counted without a branch a position, so the loop runs on vectors.
+    const float m = s.mean;
+    int count = 0, below = 0;
     for (int p = 0; p < nyears; ++p) {
-        if (no_mean(mean[p])) continue;
-        ++s.count;
-        if (mean[p] < s.mean || (mean[p] == s.mean && p < at)) ++s.cold_rank;
+        const int has = !no_mean(mean[p]);
+        count += has;
+        below += has & ((mean[p] < m) | ((mean[p] == m) & (p < at)));
     }
+    s.count = count;
+    s.cold_rank = below + 1;
     return s;
 }
 
@@ -107,7 +115,9 @@ struct grid_keeper : table_cell_visitor {
         std::size_t i = static_cast<std::size_t>((c.start_day - 1) * table_days + c.duration - 1);
         seen[i] = true;
         int n = std::max(c.nyears, 0);
-        for (int p = 0; p < n; ++p) grid.last_year = std::max(grid.last_year, year[p]);
+        std::int32_t last = grid.last_year;
+        for (int p = 0; p < n; ++p) last = std::max(last, year[p]);
+        grid.last_year = last;
         grid.cells[i] = map_cell_of(standing_in(held_mean.data(), year, n, grid.year));
     }
 };
