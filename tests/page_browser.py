@@ -152,16 +152,21 @@ def read_page(d, mode):
     check(len(images) == 4 and all(i.get_attribute("alt") for i in images), mode + ": four pictures, each with its text")
 
 
-def full_screenshot(d, width, path):
+def full_screenshot(d, width, path, top=None):
+    """The whole page at `width` px, and its first `top` px (the heading,
+    the status table and the map: README's picture) when asked."""
     d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                       {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": width < 600})
     d.get("file://" + page)
     size = d.execute_cdp_cmd("Page.getLayoutMetrics", {})["cssContentSize"]
-    shot = d.execute_cdp_cmd("Page.captureScreenshot", {
-        "format": "png", "captureBeyondViewport": True,
-        "clip": {"x": 0, "y": 0, "width": size["width"], "height": size["height"], "scale": 1}})
-    with open(path, "wb") as f:
-        f.write(base64.b64decode(shot["data"]))
+    for height, name in ((size["height"], path), (top, path.replace(".png", "-top.png"))):
+        if not height:
+            continue
+        shot = d.execute_cdp_cmd("Page.captureScreenshot", {
+            "format": "png", "captureBeyondViewport": True,
+            "clip": {"x": 0, "y": 0, "width": size["width"], "height": min(height, size["height"]), "scale": 1}})
+        with open(name, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
     return size
 
 
@@ -178,7 +183,7 @@ try:
         boxes = d.execute_script(
             "return Array.from(document.querySelectorAll('.scroll')).map(e => e.getBoundingClientRect().right)")
         check(all(r <= 390 for r in boxes), "at 390 px every table box lies within the page (%s)" % max(boxes))
-        size = full_screenshot(d, 1280, os.path.join(shots, "rankpage-1280.png"))
+        size = full_screenshot(d, 1280, os.path.join(shots, "rankpage-1280.png"), top=1650)
         check(size["width"] <= 1280, "at 1280 px the page does not scroll sideways")
     finally:
         d.quit()

@@ -134,7 +134,8 @@ void draw_mark(canvas& c, const map_layout& l, const core::date& marked) {
         cairo_stroke(cr);
     }
     const int day = d > core::table_days ? core::table_days : d;
-    const double x = l.start_day_left(day) + 1.5, top = l.plot_y - 2;
+    // Above the month ticks at the plot's top edge.
+    const double x = l.start_day_left(day) + 1.5, top = l.plot_y - 8;
     cairo_move_to(cr, x - 8, top - 12);
     cairo_line_to(cr, x + 8, top - 12);
     cairo_line_to(cr, x, top);
@@ -143,9 +144,9 @@ void draw_mark(canvas& c, const map_layout& l, const core::date& marked) {
     cairo_fill(cr);
     const std::string label = "windows ending " + short_date(marked);
     if (day <= core::table_days / 2)
-        c.text(x + 12, top - 4, label, 17, ink, align::start, valign::baseline, true);
+        c.text(x + 12, top - 10, label, 17, ink, align::start, valign::baseline, true);
     else
-        c.text(x - 12, top - 4, label, 17, ink, align::end, valign::baseline, true);
+        c.text(x - 12, top - 10, label, 17, ink, align::end, valign::baseline, true);
 }
 
 void draw_colour_bar(canvas& c, const map_layout& l, int year, const core::date& marked) {
