@@ -101,13 +101,6 @@ std::string extract_input() {
     return text;
 }
 
-core::daily_series load(const std::string& text) {
-    core::line_reader in = core::line_reader::from_text(text, "standard input");
-    core::daily_series s = core::read_daily_series(in);
-    core::extend_next_year(s, s.last_date.year);
-    return s;
-}
-
 struct cell {
     int nyears = 0;
     std::vector<float> mean;
@@ -160,7 +153,7 @@ cell_keeper read_back(const core::daily_series& s) {
 }  // namespace
 
 TEST(TableExtract, EqualsTheTableReadBack) {
-    const core::daily_series s = load(extract_input());
+    const core::daily_series s = extended_series(extract_input());
     const cell_keeper table = read_back(s);
 
     // Every cell, in memory on two threads, with its means as read back.
@@ -238,7 +231,7 @@ TEST(TableExtract, AMeanNoFieldCouldHoldFailsLikeTheTable) {
         if (d == 3) line.replace(10, 11, "      3.0E7");
         text += line;
     }
-    core::daily_series s = load(text);
+    core::daily_series s = extended_series(text);
     core::table_request request;
     request.year = 1895;
     EXPECT_EQ(failure_text([&] { core::extract_table(s, request, 1); }),
