@@ -27,6 +27,7 @@ int rankpage(int argc, char** argv) {
     const page::page_request request = page::read_command_line(argc, argv);
     const int threads = thread_count("RANKPAGE_THREADS");
     const std::string made = page::made_time(std::getenv("SOURCE_DATE_EPOCH"));
+    const plot::font_caches caches;
     plot::require_font();
     replacement_file file(request.output);
 

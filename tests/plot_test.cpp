@@ -682,6 +682,7 @@ TEST(Pictures, AFailedWriteFailsTheRunInEveryFormat) {
 // length stays within the picture; and the programs take it, hostile or
 // long, as an option before their arguments.
 TEST(Pictures, APlaceNameInTheTitle) {
+    const plot::font_caches caches;
     std::string dir = scratch_dir();
     std::string out_bytes;
     core::out_stream out(out_bytes, "a picture");
@@ -715,6 +716,7 @@ TEST(Pictures, APlaceNameInTheTitle) {
 // The windows that end on a marked date lie on a dark line through the
 // middles of their cells; without a mark the same cells keep their colour.
 TEST(RankMap, TheWindowsEndingOnTheMarkedDateAreMarked) {
+    const plot::font_caches caches;
     std::string dir = scratch_dir();
     core::rank_grid grid;
     {

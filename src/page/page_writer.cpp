@@ -328,13 +328,20 @@ void top_tens(std::string& h, const page_figures& f) {
     }
 }
 
+// The rule for gaps the figures follow, as the footer states it: the one
+// place that says what a coverage option, once the reports take one, does
+// to the page.
+std::string gaps_rule(const page_request&) {
+    return "no coverage rule. A day counts when it has a TMAX value, and each year's period is ranked on the days "
+           "it has, however few; a year with none is not ranked.";
+}
+
 void footer(std::string& h, const page_figures& f, const page_request& r, const std::string& made) {
     h += "<footer>\n<h2>About these figures</h2>\n<ul>\n";
     if (!r.source.empty()) h += "<li>Data: " + escaped(r.source) + "</li>\n";
     h += "<li>Period of record: " + escaped(long_date(f.first_date)) + " to " + escaped(long_date(f.status.reference)) +
          " (the daily series, from its first day with a value).</li>\n";
-    h += "<li>Gaps: no coverage rule. A day counts when it has a TMAX value, and each year's period is ranked on "
-         "the days it has, however few; a year with none is not ranked.</li>\n";
+    h += "<li>Gaps: " + escaped(gaps_rule(r)) + "</li>\n";
     h += "<li>How a rank is computed: for each period, the mean of the daily means ((TMAX + TMIN) / 2) over the "
          "same days is worked out for every year since 1895, and the years are ranked by it, the warmest first or "
          "the coldest first, whichever end is nearer. The percentile is 100 \u00d7 the rank from the coldest / "

@@ -100,7 +100,7 @@ image_format picture_file::checked(const std::string& output, int index) {
 
 picture_file::picture_file(const std::string& output, int index) : format_(checked(output, index)), file_(output) {}
 
-picture_file::font_caches::~font_caches() {
+font_caches::~font_caches() {
     cairo_debug_reset_static_data();
     FcFini();
 }

@@ -40,6 +40,18 @@ void require_font();
 // for its format, a font checked, and the temporary file beside it created,
 // in that order and before any input is read. `commit` renames it over the
 // output; a run that fails before leaves an earlier file as it was.
+// Lets cairo and fontconfig free their caches when it goes, so a leak
+// checker sees only what the run itself kept: made before the first font
+// is looked for (by require_font or a picture file) and kept until the
+// last picture is drawn.
+class font_caches {
+public:
+    font_caches() = default;
+    font_caches(const font_caches&) = delete;
+    font_caches& operator=(const font_caches&) = delete;
+    ~font_caches();
+};
+
 class picture_file {
 public:
     picture_file(const std::string& output, int index);
@@ -48,15 +60,8 @@ public:
     void commit() { file_.commit(); }
 
 private:
-    // Lets cairo and fontconfig free their caches when the picture file
-    // goes, however far its construction came, so a leak checker sees only
-    // what the run itself kept.
-    struct font_caches {
-        font_caches() = default;
-        font_caches(const font_caches&) = delete;
-        font_caches& operator=(const font_caches&) = delete;
-        ~font_caches();
-    };
+    // The caches go with the picture file, however far its construction
+    // came.
     static image_format checked(const std::string& output, int index);
     font_caches caches_;
     image_format format_;
