@@ -76,6 +76,11 @@ env = dict(os.environ, RANKS_ALL_DIR=scratch)
 run([build + "/fulltable", "NY"], stdin=series, env=env)
 table = os.path.join(scratch, "NY_ranks_all.txt")
 topten = {d: run([build + "/topten", str(d)], stdin=table) for d in (7, 30, 90)}
+# A page of hostile texts: markup in the name and a source of 10,000
+# characters without a blank.
+hostile_name = "<img src=x onerror=alert(1)>"
+hostile = os.path.join(scratch, "hostile.html")
+run([build + "/rankpage", "--name", hostile_name, "--source", "\u00e9" * 5000, hostile], stdin=series)
 os.remove(table)
 check(os.path.getsize(page) < 1500000, "the page is under 1.5 MB (%d bytes)" % os.path.getsize(page))
 
@@ -185,6 +190,16 @@ try:
         check(all(r <= 390 for r in boxes), "at 390 px every table box lies within the page (%s)" % max(boxes))
         size = full_screenshot(d, 1280, os.path.join(shots, "rankpage-1280.png"), top=1650)
         check(size["width"] <= 1280, "at 1280 px the page does not scroll sideways")
+        d.get_log("browser")
+        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                          {"width": 390, "height": 900, "deviceScaleFactor": 1, "mobile": True})
+        d.get("file://" + hostile)
+        heading = d.find_element(By.ID, "title").text
+        check(heading.startswith(hostile_name) and len(d.find_elements(By.CSS_SELECTOR, "img")) == 4,
+              "hostile texts show as text (%r)" % heading[:60])
+        check(not d.get_log("browser"), "hostile texts: the console stays empty")
+        scroll = d.execute_script("return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
+        check(scroll[0] <= scroll[1], "hostile texts: at 390 px no sideways scroll (%s)" % scroll)
     finally:
         d.quit()
     d = browser(javascript=False)
