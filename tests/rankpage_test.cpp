@@ -339,3 +339,27 @@ TEST(RankPage, TidyFindsNoError) {
         EXPECT_EQ(t.out + t.err, "") << name;
     }
 }
+
+// A reference day without a TMAX value has no mean: nowreport still prints
+// it at the last position (a NaN never moves), which would read as "the
+// warmest"; the page says it is not ranked and leaves it out of the
+// headline, while the longer periods, which have days, are ranked as ever.
+TEST(RankPage, AReferenceDayWithoutAValueIsNotRankedTheWarmest) {
+    std::string text = read_file(generated_series("1930-06-30", "0"));
+    text = text.substr(0, text.rfind('\n', text.size() - 2) + 1) + daily_line(1930, 6, 30, -999.0, 50.0);
+    const std::string series = scratch_dir() + "/series.daily";
+    write_file(series, text);
+    run_options o;
+    o.input_file = series;
+    const std::string now = lines_of(run(program("nowreport"), {}, "", o).out)[1];
+    EXPECT_EQ(now.substr(21, 22), "       36    36   97.3");  // the last of 36, NaN
+    const std::string dir = scratch_dir();
+    ASSERT_EQ(rankpage({"page.html"}, series, dir).status, 0);
+    const std::string page = read_file(dir + "/page.html");
+    std::vector<std::map<std::string, std::string>> rows = status_rows(page);
+    ASSERT_EQ(rows.size(), 18u);
+    EXPECT_EQ(rows[0].count("data-cold-rank"), 0u);
+    EXPECT_NE(page.find("<td>not ranked: no day of it counted</td>"), std::string::npos);
+    EXPECT_EQ(rows[1].count("data-cold-rank"), 1u);
+    EXPECT_EQ(attributes(page.substr(page.find("<p id=\"headline\""), 300))["data-days"] == "1", false);
+}
