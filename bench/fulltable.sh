@@ -3,9 +3,14 @@
 # bytes durably into a new file in the same directory (cat of the finished
 # table, then sync of that file), in the same run, and prints the medians,
 # their ratio, the time to replace an existing table, and fulltable's peak
-# resident memory (all its threads).
+# resident memory (all its threads). In the same rounds it times
+# fulltable --min-coverage 90 on the same series and, when a second build
+# directory is given, that build's fulltable (an earlier version, say), and
+# prints the medians of their elapsed and CPU (user + system, all threads)
+# times and their ratios to fulltable without the option; on a loaded
+# machine the CPU times are the steadier.
 #
-#   bench/fulltable.sh [build-dir] [series-file] [runs]
+#   bench/fulltable.sh [build-dir] [series-file] [runs] [baseline-build-dir]
 #
 # The table and the copy are removed, and the file system synced, before
 # every timed run of either side, so each writes a new file. Set
@@ -14,6 +19,7 @@ set -euo pipefail
 build=${1:-build}
 series=${2:-}
 runs=${3:-7}
+baseline=${4:-}
 if [ -z "$series" ]; then
   series=$(mktemp)
   trap 'rm -f "$series"' EXIT
@@ -26,10 +32,15 @@ copy="${dir}BN_copy.txt"
 now() { date +%s.%N; }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 settle() { sync -f "$dir" 2>/dev/null || sync; }
+# Runs a fulltable into a new table and prints its elapsed and CPU seconds.
+timed() { rm -f "$table"; settle; /usr/bin/time -f '%e %U %S' "$@" BN < "$series" 2>&1 >/dev/null | tail -1; }
 
 "$build/fulltable" BN < "$series"   # warm up the page cache
-ft=(); wr=(); rp=()
+ft=(); wr=(); rp=(); plain=(); cover=(); base=()
 for _ in $(seq "$runs"); do
+  plain+=("$(timed "$build/fulltable")")
+  cover+=("$(timed "$build/fulltable" --min-coverage 90)")
+  [ -z "$baseline" ] || base+=("$(timed env RANKS_ALL_DIR="$dir" "$baseline/fulltable")")
   rm -f "$table"; settle
   t0=$(now); "$build/fulltable" BN < "$series"; t1=$(now)
   rm -f "$copy"; settle
@@ -48,5 +59,18 @@ printf 'fulltable median:       %.3f s   (new table)\n' "$mft"
 printf 'write baseline median:  %.3f s   (cat of the table into a new file, then sync of it)\n' "$mwr"
 printf 'ratio:                  %.2f\n' "$(echo "$mft / $mwr" | bc -l)"
 printf 'replace median:         %.3f s   (fulltable over an existing table)\n' "$mrp"
+# Median elapsed and CPU seconds of lines "elapsed user system".
+medians() { awk '{print $1}' | median; }
+cpu_medians() { awk '{print $2 + $3}' | median; }
+pe=$(printf '%s\n' "${plain[@]}" | medians); pc=$(printf '%s\n' "${plain[@]}" | cpu_medians)
+ce=$(printf '%s\n' "${cover[@]}" | medians); cc=$(printf '%s\n' "${cover[@]}" | cpu_medians)
+printf 'without the option:     %.3f s elapsed, %.3f s CPU\n' "$pe" "$pc"
+printf 'min-coverage 90:        %.3f s elapsed, %.3f s CPU   ratios %.2f, %.2f\n' "$ce" "$cc" \
+  "$(echo "$ce / $pe" | bc -l)" "$(echo "$cc / $pc" | bc -l)"
+if [ -n "$baseline" ]; then
+  be=$(printf '%s\n' "${base[@]}" | medians); bc_=$(printf '%s\n' "${base[@]}" | cpu_medians)
+  printf 'baseline (%s): %.3f s elapsed, %.3f s CPU   ratios of fulltable to it %.2f, %.2f\n' "$baseline" \
+    "$be" "$bc_" "$(echo "$pe / $be" | bc -l)" "$(echo "$pc / $bc_" | bc -l)"
+fi
 echo "fulltable peak RSS:     ${rss} KB"
 rm -f "$table"

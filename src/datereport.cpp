@@ -22,7 +22,9 @@ namespace {
 
 int datereport(int argc, char** argv) {
     using namespace core;
-    std::vector<std::string> args = take_arguments(argc, argv, 4, status_argument_length);
+    report_options options;
+    const program_arguments a = read_report_options(argc, argv, options);
+    std::vector<std::string> args = take_arguments(a.argc, a.argv, 4, status_argument_length);
     check_usage({args[0], args[1], args[2], args[3]}, date_and_region_usage);
     const date requested = read_requested_date(args);
     // Any later year its field holds is ranked: the years after the
@@ -39,13 +41,13 @@ int datereport(int argc, char** argv) {
     daily_series series = read_daily_series(input);
 
     status_files files(names);
-    files.write(dated_status(series, requested, d));
+    files.write(dated_status(series, requested, d, options.coverage));
     files.commit();
     return 0;
 }
 
 const core::program_help help = {
-    "datereport YY MM DD REGION < SERIES",
+    "datereport [--min-coverage PERCENT] YY MM DD REGION < SERIES",
     "Ranks the periods of the eleven standard durations (1 day to 1 year) that\n"
     "end on the date YY MM DD among the same periods of every year since 1895,\n"
     "from a region's daily series on standard input, and writes the rank file\n"
@@ -56,6 +58,7 @@ const core::program_help help = {
     "  MM      month, 1 to 12 (its first two characters)\n"
     "  DD      day of the month (its first two characters)\n"
     "  REGION  the start of both file names; may hold a directory part\n",
+    core::min_coverage_help,
 };
 
 }  // namespace

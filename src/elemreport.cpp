@@ -17,20 +17,23 @@ namespace {
 
 int elemreport(int argc, char** argv) {
     using namespace core;
-    std::vector<std::string> args = take_arguments(argc, argv, 5, status_argument_length);
+    report_options options;
+    const program_arguments a = read_report_options(argc, argv, options);
+    std::vector<std::string> args = take_arguments(a.argc, a.argv, 5, status_argument_length);
     // The element is not tested: a blank one runs as an unrecognised element.
     check_usage({args[0], args[1], args[2], args[4]}, "USAGE: <YY> <MM> <DD> <ELEM> <STATE/REGION> < Input File ");
     const date requested = read_requested_date(args);
     checked_day_of_year(requested);
     const std::string element(without_trailing_blanks(args[3]));
+    const day_rule rule = rule_of_element(element, options.coverage, 4);
     const std::string region(without_trailing_blanks(args[4]));
     const std::string stem = region + "_" + element;
-    run_period_of_record(requested, form_output_names(stem + "_ranks", stem + "_ts"), rule_of_element(element));
+    run_period_of_record(requested, form_output_names(stem + "_ranks", stem + "_ts"), rule, options.coverage);
     return 0;
 }
 
 const core::program_help help = {
-    "elemreport YY MM DD ELEM REGION < SERIES",
+    "elemreport [--min-coverage PERCENT] YY MM DD ELEM REGION < SERIES",
     "Ranks the periods of the eleven standard durations (1 day to 1 year) that\n"
     "end on the date YY MM DD within the whole record, 1895 to the last year of\n"
     "a region's daily series on standard input, by the mean of the element\n"
@@ -42,8 +45,10 @@ const core::program_help help = {
     "  MM      month, 1 to 12 (its first two characters)\n"
     "  DD      day of the month (its first two characters)\n"
     "  ELEM    TAVG (the mean of TMAX and TMIN), TMIN or TMAX, in capitals; any\n"
-    "          other text adds nothing, so every value is 0\n"
+    "          other text adds nothing, so every value is 0 (and with\n"
+    "          --min-coverage it is refused)\n"
     "  REGION  the start of both file names; may hold a directory part\n",
+    core::min_coverage_help,
 };
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include "core/base/arguments.hpp"
 #include "core/base/failure.hpp"
 #include "core/base/io.hpp"
+#include "core/base/options.hpp"
 #include "core/base/program.hpp"
 #include "core/base/threads.hpp"
+#include "core/series/coverage.hpp"
 #include "core/series/daily_series.hpp"
 #include "core/table/format.hpp"
 #include "core/table/ranks_all_table.hpp"
@@ -47,7 +49,10 @@ static_assert(ends_with_suffix(), "output directory must end in datasets/daily_a
 int fulltable(int argc, char** argv) {
     using namespace core;
     const int threads = thread_count("FULLTABLE_THREADS");
-    std::string region = fixed_argument(argc, argv, 1, region_code_length);
+    coverage_rule coverage;
+    const program_arguments args =
+        arguments_after(argc, argv, read_leading_options(argc, argv, {min_coverage_option(coverage)}));
+    std::string region = fixed_argument(args.argc, args.argv, 1, region_code_length);
     // A slash would put the table under another name or directory.
     if (region.find('/') != std::string::npos)
         throw failure("argument 1: region code " + quoted(region) + " holds a '/'");
@@ -58,23 +63,25 @@ int fulltable(int argc, char** argv) {
     daily_series series = read_daily_series(input);
     extend_next_year(series, series.last_date.year);
 
-    const unfit_means unfit = write_ranks_all_table(series, table, threads);
+    const unfit_means unfit = write_ranks_all_table(series, table, threads, coverage);
     table.commit();
     if (unfit.count > 0) warn(unfit.warning());
     return 0;
 }
 
 const core::program_help help = {
-    "fulltable RG < SERIES",
+    "fulltable [--min-coverage PERCENT] RG < SERIES",
     "Ranks every window of the year (start day 1 to 365 by duration 1 to 365\n"
     "days) of a region's daily series on standard input against every year\n"
     "since 1895, and writes the ranks-all table RG_ranks_all.txt (266,450\n"
     "lines, two per window) into the table directory. Its lines have 140\n"
     "positions (1,415 columns) while the ranked years fit them (a series that\n"
     "ends by 2034), else one for each year from 1895 to the series' last. The\n"
-    "table is put in place only once it is complete.\n",
+    "table is put in place only once it is complete. A table built with\n"
+    "--min-coverage ranks only the years that count and says nothing of it.\n",
     "  RG  region code: the first two characters (a shorter one is padded with\n"
     "      blanks); it may not hold a '/'\n",
+    core::min_coverage_help,
     "  RANKS_ALL_DIR  the table directory, which must exist; when unset or\n"
     "                 empty, the directory fixed at build time:\n"
     "                 " FULLTABLE_OUTPUT_DIR "\n"

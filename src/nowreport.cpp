@@ -5,30 +5,35 @@
 
 #include "core/base/io.hpp"
 #include "core/base/program.hpp"
+#include "core/reports/request.hpp"
 #include "core/reports/status_figures.hpp"
 #include "core/reports/status_table.hpp"
 #include "core/series/daily_series.hpp"
 
 namespace {
 
-int nowreport(int, char**) {
+int nowreport(int argc, char** argv) {
     using namespace core;
+    // The arguments after the options are ignored, as ever.
+    report_options options;
+    read_report_options(argc, argv, options);
     line_reader input(STDIN_FILENO, "standard input");
     daily_series series = read_daily_series(input);
-    write_status_table(standard_output(), last_day_status(series));
+    write_status_table(standard_output(), last_day_status(series, options.coverage));
     return 0;
 }
 
 const core::program_help help = {
-    "nowreport < SERIES",
+    "nowreport [--min-coverage PERCENT] < SERIES",
     "Ranks the periods of the eighteen standard durations (1 day to 1 year)\n"
     "that end on the last day of a region's daily series, read on standard\n"
     "input, among the same periods of every year since 1895, and prints one\n"
     "table on standard output: a header line, then for each duration the\n"
     "number of years ranked, the rank (1 = coldest), the percentile, the mean,\n"
-    "its anomaly and the lowest and highest means on record. Other arguments\n"
-    "are ignored.\n",
+    "its anomaly and the lowest and highest means on record. Arguments after\n"
+    "the options are ignored.\n",
     "",
+    core::min_coverage_help,
 };
 
 }  // namespace

@@ -53,6 +53,9 @@ const core::program_help help = {
     "only once it is complete.\n"
     "Example: rankpage --name \"New York State\" ny.html < ny.daily\n",
     "  OUTPUT.html  the page to write\n",
+    "  --min-coverage PERCENT  rank only the years whose period has at least\n"
+    "                     PERCENT (1 to 100) of its days counted, a day counting\n"
+    "                     only with both values present, as the reports do\n"
     "  --name TEXT        the place the series is of (default: \"this series\")\n"
     "  --date YYYY-MM-DD  the reference date, within the series: the page the\n"
     "                     series cut after that date gives (default: its last date)\n"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/failure.hpp"
+#include "core/base/options.hpp"
 #include "core/base/program.hpp"
 #include "region/region_series.hpp"
 
@@ -41,7 +42,7 @@ int regionseries(int argc, char** argv) {
     std::vector<std::string> files = ghcn::station_file_arguments("regionseries", help, argc, argv, [&](int& i) {
         if (ghcn::take_import_option(argc, argv, i, options.import) || region::take_region_option(argc, argv, i, options))
             return true;
-        if (!ghcn::take_option_value(argc, argv, i, "--stations", "a file name", station_report)) return false;
+        if (!core::take_option_value(argc, argv, i, "--stations", "a file name", station_report)) return false;
         if (station_report.empty()) throw core::failure("option --stations needs a file name");
         return true;
     });

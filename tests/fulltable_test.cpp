@@ -27,6 +27,7 @@
 #include "core/record/record.hpp"
 #include "core/base/threads.hpp"
 #include "core/series/window.hpp"
+#include "status_reference.hpp"
 #include "support.hpp"
 
 using namespace test_support;
@@ -36,29 +37,42 @@ namespace {
 // The positions of a table: 140, or one for each year 1895 to the last.
 int positions_of(const core::daily_series& s) { return std::max(140, s.last_date.year - 1894); }
 
-// The two lines of window (j, k), the simple way.
-std::string reference_window(const core::daily_series& s, int j, int k) {
+// Whether a day counts: by its TMAX value, or under --min-coverage
+// (`percent` above 0) only with both values present.
+bool day_counts(const core::daily_series& s, int y, int slot, int percent) {
+    return s.tmax(y, slot) > -998.0f && (percent == 0 || s.tmin(y, slot) > -998.0f);
+}
+
+// The two lines of window (j, k), the simple way; with `percent` above 0,
+// as with --min-coverage PERCENT: only the years whose counted days are at
+// least that share of k, ranked among themselves.
+std::string reference_window(const core::daily_series& s, int j, int k, int percent = 0) {
     const int positions = positions_of(s);
     const std::string n = std::to_string(positions);
     const core::layout means("(3i5," + n + "f10.2)"), years("(3i5," + n + "i10)");
     const int l = s.last_date.year, d = s.last_day_of_year;
     const int e = core::end_year(j, k, l, d);
-    const int nyears = e - 1894;
+    int nyears = percent > 0 ? 0 : e - 1894;
     std::vector<float> mean(static_cast<std::size_t>(positions), -999.0f);
     std::vector<int> year(static_cast<std::size_t>(positions), -999);
     for (int y = 1895; y <= e; ++y) {
         float sum = 0.0f;
         int count = 0;
         for (int slot = j; slot <= j + k - 1; ++slot) {
-            if (s.tmax(y, slot) > -998.0f) {
+            if (day_counts(s, y, slot, percent)) {
                 float both = s.tmax(y, slot) + s.tmin(y, slot);
                 float half = 0.5f * both;
                 sum = sum + half;
                 count = count + 1;
             }
         }
-        mean[static_cast<std::size_t>(y - 1895)] = sum / static_cast<float>(count);
-        year[static_cast<std::size_t>(y - 1895)] = y;
+        std::size_t at = static_cast<std::size_t>(y - 1895);
+        if (percent > 0) {
+            if (count * 100 < percent * k) continue;
+            at = static_cast<std::size_t>(nyears++);
+        }
+        mean[at] = sum / static_cast<float>(count);
+        year[at] = y;
     }
     for (int pass = 0; pass < nyears; ++pass)
         for (int i = 0; i + 1 < nyears; ++i)
@@ -118,19 +132,19 @@ std::string generated_input(int last_year, int last_month, int last_day, unsigne
 }
 
 // The 730 lines the builder formats for start day j.
-std::string built_start_day(const core::daily_series& s, int j) {
-    core::ranks_all_builder builder(s);
+std::string built_start_day(const core::daily_series& s, int j, int percent = 0) {
+    core::ranks_all_builder builder(s, core::coverage_rule{percent});
     std::string block(core::start_day_bytes(builder.positions()), '\0');
     builder.format_start_day(j, block.data());
     return block;
 }
 
-void expect_start_days_match(const core::daily_series& s, const std::vector<int>& days) {
+void expect_start_days_match(const core::daily_series& s, const std::vector<int>& days, int percent = 0) {
     for (int j : days) {
-        std::vector<std::string> got = lines_of(built_start_day(s, j));
+        std::vector<std::string> got = lines_of(built_start_day(s, j, percent));
         ASSERT_EQ(got.size(), 730u) << "start day " << j;
         for (int k = 1; k <= 365; ++k) {
-            std::vector<std::string> want = lines_of(reference_window(s, j, k));
+            std::vector<std::string> want = lines_of(reference_window(s, j, k, percent));
             ASSERT_EQ(got[static_cast<std::size_t>(2 * (k - 1))], want[0]) << "window " << j << "," << k;
             ASSERT_EQ(got[static_cast<std::size_t>(2 * (k - 1) + 1)], want[1]) << "window " << j << "," << k;
         }
@@ -181,13 +195,30 @@ TEST(RanksAllBuilder, MatchesTheSimpleRulesPast2034) {
     expect_start_days_match(s, {1, 45, 60, 61, 200, 365});
 }
 
+// Under --min-coverage: runs of absent days and missing values, lone
+// values, absent years and years below 0 F (tests/status_reference.hpp),
+// every nyears case (last date 30 June 1912), and the thresholds from 1 to
+// 100 %.
+TEST(RanksAllBuilder, UnderACoverageRuleMatchesTheSimpleRules) {
+    core::daily_series s = extended_series(reference::gappy(1895, 1912, 6, 30, 4));
+    ASSERT_EQ(s.last_day_of_year, 182);
+    for (int percent : {1, 90, 100}) {
+        SCOPED_TRACE(percent);
+        expect_start_days_match(s, {1, 60, 182, 183, 300, 365}, percent);
+    }
+    // A record past 2034, wider than 140 positions.
+    core::daily_series wide = extended_series(reference::gappy(1895, 2041, 1, 10, 6));
+    expect_start_days_match(wide, {1, 11, 365}, 90);
+}
+
 namespace {
 
 // The 730 lines of start day j by a second simple version that is fast
 // enough for a whole table: each year's running sum carried from duration k
 // to k + 1 (the same additions as a direct sum), and every stretch between
-// NaN entries put in order by a stable sort on the mean alone.
-std::string simple_start_day(const core::daily_series& s, int j) {
+// NaN entries put in order by a stable sort on the mean alone; with
+// `percent`, only the years whose window counts, by a stable sort.
+std::string simple_start_day(const core::daily_series& s, int j, int percent = 0) {
     const int positions = positions_of(s), l = s.last_date.year, d = s.last_day_of_year;
     const int years = l - 1894;
     std::vector<float> sum(static_cast<std::size_t>(years), 0.0f);
@@ -197,17 +228,21 @@ std::string simple_start_day(const core::daily_series& s, int j) {
         const int slot = j + k - 1;
         for (int y = 1895; y <= l; ++y) {
             const std::size_t i = static_cast<std::size_t>(y - 1895);
-            if (s.tmax(y, slot) > -998.0f) {
+            if (day_counts(s, y, slot, percent)) {
                 float both = s.tmax(y, slot) + s.tmin(y, slot);
                 float half = 0.5f * both;
                 sum[i] = sum[i] + half;
                 count[i] = count[i] + 1;
             }
         }
-        const int nyears = core::end_year(j, k, l, d) - 1894;
+        int nyears = core::end_year(j, k, l, d) - 1894;
         std::vector<std::pair<float, int>> cell;
-        for (int i = 0; i < std::max(nyears, 0); ++i)
-            cell.push_back({sum[static_cast<std::size_t>(i)] / static_cast<float>(count[static_cast<std::size_t>(i)]), 1895 + i});
+        for (int i = 0; i < std::max(nyears, 0); ++i) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            if (percent > 0 && count[at] * 100 < percent * k) continue;
+            cell.push_back({sum[at] / static_cast<float>(count[at]), 1895 + i});
+        }
+        if (percent > 0) nyears = static_cast<int>(cell.size());
         auto begin = cell.begin();
         for (auto it = cell.begin();; ++it) {
             if (it == cell.end() || std::isnan(it->first)) {
@@ -440,6 +475,27 @@ TEST(Fulltable, MeansTooWideForTheirFieldAreCountedInAWarning) {
     ::unlink(path.c_str());
 }
 
+// fulltable --min-coverage 90 on a real gappy series, Santa Cruz from 1895
+// to September 2018 (822 days with TMIN missing, 189 with TMAX, 321 days
+// absent): every cell against the simple version.
+TEST(Fulltable, MinCoverageOnARealGappySeriesMatchesTheSimpleRulesInEveryCell) {
+    const std::string series = std::string(SUITE_SOURCE_DIR) + "/../shared/data/santa_cruz_ca.daily";
+    if (!file_exists(series)) GTEST_SKIP() << "no " << series << ": skipped";
+    run_result r = run(program("fulltable_testdir"), {"--min-coverage", "90", "Q7"}, "", {"", series, "", -1});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string path = table_dir + "Q7_ranks_all.txt";
+    core::daily_series s = extended_series(read_file(series));
+    std::ifstream table(path, std::ios::binary);
+    std::string got(core::start_day_bytes(140), '\0');
+    for (int j = 1; j <= 365; ++j) {
+        ASSERT_TRUE(table.read(&got[0], static_cast<std::streamsize>(got.size()))) << "start day " << j;
+        ASSERT_EQ(got, simple_start_day(s, j, 90)) << "start day " << j;
+    }
+    EXPECT_EQ(table.peek(), std::char_traits<char>::eof());
+    ::unlink(path.c_str());
+}
+
 TEST(Fulltable, RegionCodeIsPaddedToTwoCharacters) {
     std::string input = daily_line(1896, 1, 1, 10.0, 0.0);
     ASSERT_EQ(fulltable({"W"}, input).status, 0);
@@ -543,9 +599,9 @@ run_result fulltable_in(const std::string& ranks_all_dir, const std::vector<std:
 TEST(TableDirectory, RanksAllDirTakesThePlaceOfTheBuiltInOne) {
     const std::string input = daily_line(1896, 1, 1, 10.0, 0.0);
     // A value without its trailing slash; the region code rules stay, so
-    // "--helpx" is the region "--".
+    // "--" (which is not an option: no letter follows) is the region "--".
     const std::string dir = scratch_dir();
-    run_result r = fulltable_in(dir, {"--helpx"}, input);
+    run_result r = fulltable_in(dir, {"--"}, input);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(list_dir(dir), std::vector<std::string>{"--_ranks_all.txt"});

@@ -113,17 +113,34 @@ std::vector<std::string> images(const std::string& page, const std::string& alt)
     return found;
 }
 
+void expect_figures_of_the_programs(const std::vector<std::string>& rule);
+
 }  // namespace
 
 // One series to 2 March 2025 with gaps through every program that computes
-// a part of the page: the eighteen rows against nowreport's lines field by
-// field; the top-ten tables, written back in topten's layout, against
-// topten on fulltable's table, byte for byte; the three charts against
-// rankchart's pictures of the same windows of that table, byte for byte.
+// a part of the page, without a coverage rule and with --min-coverage 90
+// (given to rankpage, nowreport and fulltable alike): the eighteen rows
+// against nowreport's lines field by field; the top-ten tables, written
+// back in topten's layout, against topten on fulltable's table, byte for
+// byte; the three charts against rankchart's pictures of the same windows
+// of that table, byte for byte; and the footer names the rule.
 TEST(RankPage, FiguresEqualThoseOfThePrograms) {
+    for (const std::vector<std::string>& rule : {std::vector<std::string>{}, {"--min-coverage", "90"}}) {
+        SCOPED_TRACE(rule.empty() ? "no coverage rule" : "--min-coverage 90");
+        expect_figures_of_the_programs(rule);
+    }
+}
+
+namespace {
+
+void expect_figures_of_the_programs(const std::vector<std::string>& rule) {
     const std::string series = gappy_series();
     const std::string dir = scratch_dir();
-    run_result r = rankpage({"--name", "Gap County", "page.html"}, series, dir);
+    auto with_rule = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), rule.begin(), rule.end());
+        return args;
+    };
+    run_result r = rankpage(with_rule({"--name", "Gap County", "page.html"}), series, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out + r.err, "");
     const std::string page = read_file(dir + "/page.html");
@@ -131,39 +148,50 @@ TEST(RankPage, FiguresEqualThoseOfThePrograms) {
 
     run_options o;
     o.input_file = series;
-    run_result now = run(program("nowreport"), {}, "", o);
+    run_result now = run(program("nowreport"), rule, "", o);
     ASSERT_EQ(now.status, 0);
     std::vector<std::string> lines = lines_of(now.out);
     ASSERT_EQ(lines.size(), 19u);
     std::vector<std::map<std::string, std::string>> rows = status_rows(page);
     ASSERT_EQ(rows.size(), 18u);
     const int lengths[] = {1, 3, 4, 7, 14, 21, 30, 60, 90, 121, 152, 182, 212, 243, 273, 304, 334, 365};
+    int not_ranked = 0;
     for (std::size_t i = 0; i < 18; ++i) {
         const std::string& line = lines[i + 1];
         std::map<std::string, std::string>& row = rows[i];
         SCOPED_TRACE(line);
         EXPECT_EQ(row["data-days"], std::to_string(lengths[i]));
         EXPECT_EQ(row["data-years"], columns(line, 22, 30));
-        EXPECT_EQ(row["data-cold-rank"], columns(line, 31, 36));
-        EXPECT_EQ(std::stoi(row["data-warm-rank"]), std::stoi(columns(line, 22, 30)) - std::stoi(columns(line, 31, 36)) + 1);
-        EXPECT_EQ(row["data-percentile"], columns(line, 37, 43));
-        EXPECT_EQ(row["data-mean"], columns(line, 44, 51));  // every reference year has a mean here
-        // A figure without a value (NaN) is an empty attribute.
+        // A figure without a value (NaN) is an empty attribute, and a
+        // reference year that is not ranked (rank 0 under the rule) has no
+        // rank attributes.
         auto value = [&](std::size_t a, std::size_t b) {
             std::string t = columns(line, a, b);
             return t == "NaN" ? std::string() : t;
         };
-        EXPECT_EQ(row["data-anomaly"], value(52, 59));
+        if (columns(line, 31, 36) == "0") {
+            ++not_ranked;
+            EXPECT_EQ(row.count("data-cold-rank"), 0u);
+        } else {
+            EXPECT_EQ(row["data-cold-rank"], columns(line, 31, 36));
+            EXPECT_EQ(std::stoi(row["data-warm-rank"]), std::stoi(columns(line, 22, 30)) - std::stoi(columns(line, 31, 36)) + 1);
+            EXPECT_EQ(row["data-percentile"], columns(line, 37, 43));
+            EXPECT_EQ(row["data-mean"], columns(line, 44, 51));
+            EXPECT_EQ(row["data-anomaly"], value(52, 59));
+        }
         EXPECT_EQ(row["data-low"], value(60, 66));
         EXPECT_EQ(row["data-high"], value(67, 73));
         EXPECT_EQ(row["data-last"], i < 8 ? "2025-03-02" : "2025-03-01");  // 2024 is a leap year
     }
+    EXPECT_EQ(not_ranked, 0);  // the series' last days are whole
+    EXPECT_NE(page.find(rule.empty() ? "<li>Gaps: no coverage rule." : "<li>Gaps: --min-coverage 90. A day counts"),
+              std::string::npos);
 
     const std::string tables = scratch_dir();
     run_options ft;
     ft.input_file = series;
     ft.env = {{"RANKS_ALL_DIR", tables}};
-    ASSERT_EQ(run(program("fulltable"), {"GC"}, "", ft).status, 0);
+    ASSERT_EQ(run(program("fulltable"), with_rule({"GC"}), "", ft).status, 0);
     const std::string table = tables + "/GC_ranks_all.txt";
     run_options from_table;
     from_table.input_file = table;
@@ -195,6 +223,8 @@ TEST(RankPage, FiguresEqualThoseOfThePrograms) {
     }
     EXPECT_EQ(images(page, "Rank map of 2025 for Gap County").size(), 1u);
 }
+
+}  // namespace
 
 // A date within the series gives the page of the series cut after it, byte
 // for byte: a mid-year date, 29 February, and the first day of a year.
@@ -362,4 +392,13 @@ TEST(RankPage, AReferenceDayWithoutAValueIsNotRankedTheWarmest) {
     EXPECT_NE(page.find("<td>not ranked: no day of it counted</td>"), std::string::npos);
     EXPECT_EQ(rows[1].count("data-cold-rank"), 1u);
     EXPECT_EQ(attributes(page.substr(page.find("<p id=\"headline\""), 300))["data-days"] == "1", false);
+
+    // Under a coverage rule the day does not count: nowreport gives rank 0
+    // and the page says why.
+    run_result now90 = run(program("nowreport"), {"--min-coverage", "90"}, "", o);
+    EXPECT_EQ(lines_of(now90.out)[1].substr(21, 15), "       35     0");
+    ASSERT_EQ(rankpage({"--min-coverage", "90", "page90.html"}, series, dir).status, 0);
+    const std::string page90 = read_file(dir + "/page90.html");
+    EXPECT_EQ(status_rows(page90)[0].count("data-cold-rank"), 0u);
+    EXPECT_NE(page90.find("<td>not ranked: too few of its days counted</td>"), std::string::npos);
 }

@@ -205,7 +205,9 @@ TEST(WindowStatus, RanksPercentileAnomalyLowAndHigh) {
     EXPECT_TRUE(std::isnan(s5.percentile) && std::isnan(s5.value) && std::isnan(s5.low) && std::isnan(s5.high));
 }
 
-TEST(WindowMeans, CountingAndSummation) {
+namespace {
+
+std::string counting_fixture() {
     std::string text;
     // 1895: the half-sums of days 1-3 are 49990, -49990 and 0.001.
     text += daily_line(1895, 1, 1, 49990, 49990);
@@ -217,7 +219,13 @@ TEST(WindowMeans, CountingAndSummation) {
     text += daily_line(1896, 1, 3, 20.0, 20.0);
     // 1897: nothing in days 1-3, so 0/0.
     text += daily_line(1897, 1, 4, 20.0, 20.0);
-    core::daily_series s = load(text);
+    return text;
+}
+
+}  // namespace
+
+TEST(WindowMeans, CountingAndSummation) {
+    core::daily_series s = load(counting_fixture());
     core::extend_next_year(s, 1897);
     core::ranked_window w;
     core::window_means(s, 1, 3, 1897, w);
@@ -235,4 +243,67 @@ TEST(WindowMeans, CountingAndSummation) {
     EXPECT_EQ(down.count, 3);
     core::window_means(s, 1, 3, 1894, w);
     EXPECT_EQ(w.nyears, 0);
+}
+
+// Under a coverage rule, the same fixture: a day counts only with both
+// values present (1895's day 2, whose TMIN of -99990 is no value, and
+// 1896's day 1, with its TMIN missing, no longer count), and only the years
+// whose counted days reach the share are listed.
+TEST(WindowMeans, UnderACoverageRuleOnlyTheYearsThatCount) {
+    core::daily_series s = load(counting_fixture());
+    core::extend_next_year(s, 1897);
+    core::ranked_window w;
+    // 1895: 2 of 3 days; 1896: 1 of 3 (33 %); 1897: none.
+    const float mean_1895 = (49990.0f + 0.001f) / 2.0f;
+    core::window_means(s, 1, 3, 1897, w, core::coverage_rule{34});
+    EXPECT_EQ(w.nyears, 1);
+    ASSERT_EQ(w.year, std::vector<std::int32_t>{1895});
+    EXPECT_EQ(w.mean[0], mean_1895);
+    core::window_means(s, 1, 3, 1897, w, core::coverage_rule{33});
+    ASSERT_EQ(w.year, (std::vector<std::int32_t>{1895, 1896}));
+    EXPECT_EQ(w.mean[1], 20.0f);
+    // Off: as without a rule.
+    core::window_means(s, 1, 3, 1897, w, core::coverage_rule{});
+    EXPECT_EQ(w.nyears, 3);
+    EXPECT_EQ(w.mean[1], -474.5f / 2.0f);
+
+    // The reference year left out: ranks 0, NaN value, anomaly and
+    // percentile; the average, low and high of the years that count.
+    core::window_means(s, 1, 3, 1897, w, core::coverage_rule{33});
+    core::rank_window(w);
+    core::window_status st = core::window_status_of(w, 1897);
+    EXPECT_TRUE(st.ranked);
+    EXPECT_FALSE(st.has_year);
+    EXPECT_EQ(st.cold_rank, 0);
+    EXPECT_EQ(st.warm_rank, 0);
+    EXPECT_TRUE(std::isnan(st.value) && std::isnan(st.anomaly) && std::isnan(st.percentile));
+    EXPECT_EQ(st.low, 20.0f);
+    EXPECT_EQ(st.high, mean_1895);
+    EXPECT_EQ(st.average, (20.0f + mean_1895) / 2.0f);
+}
+
+// The rule of each report under a coverage rule: a day counts only when
+// every value the rule adds is present.
+TEST(WindowMeans, EveryValuePresentRuleOfEachReport) {
+    using t = core::day_rule::test;
+    EXPECT_EQ(core::every_value_present(core::rule_mean).counted_by, t::both);
+    EXPECT_EQ(core::every_value_present(core::rule_tmax).counted_by, t::tmax);
+    EXPECT_EQ(core::every_value_present(core::rule_tmin_by_tmin).counted_by, t::tmin);
+    EXPECT_EQ(core::every_value_present(core::rule_tmin_by_tmax).counted_by, t::tmin);
+    core::daily_series s = load(daily_line(1895, 1, 1, 10.0, -999.0) + daily_line(1895, 1, 2, -999.0, 4.0) +
+                                daily_line(1895, 1, 3, 20.0, 6.0));
+    struct row {
+        core::day_rule rule;
+        float sum;
+        int count;
+    } rows[] = {
+        {core::every_value_present(core::rule_mean), 13.0f, 1},
+        {core::every_value_present(core::rule_tmax), 30.0f, 2},
+        {core::every_value_present(core::rule_tmin_by_tmax), 10.0f, 2},
+    };
+    for (const row& r : rows) {
+        core::window_sum w = core::sum_window(s, 1895, 1, 3, r.rule, core::day_order::ascending);
+        EXPECT_EQ(w.sum, r.sum);
+        EXPECT_EQ(w.count, r.count);
+    }
 }

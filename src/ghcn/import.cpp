@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/base/failure.hpp"
+#include "core/base/options.hpp"
 
 namespace ghcn {
 
@@ -34,23 +35,11 @@ std::vector<std::string> station_file_arguments(const char* program, const core:
             char* alone[] = {argv[0], argv[i], nullptr};
             core::answer_help_or_version(program, help, 2, alone);
         } else {
-            throw core::failure("unknown option " + core::quoted(arg) + " (see " + program + " --help)");
+            core::refuse_unknown_option(program, arg);
         }
     }
     if (files.empty()) files.push_back("-");
     return files;
-}
-
-bool take_option_value(int argc, char** argv, int& i, const std::string& name, const char* needs, std::string& value) {
-    std::string arg = argv[i];
-    if (arg == name) {
-        if (i + 1 == argc) throw core::failure("option " + name + " needs " + needs);
-        value = argv[++i];
-        return true;
-    }
-    if (arg.rfind(name + "=", 0) != 0) return false;
-    value = arg.substr(name.size() + 1);
-    return true;
 }
 
 bool take_import_option(int argc, char** argv, int& i, import_options& options) {
@@ -59,7 +48,7 @@ bool take_import_option(int argc, char** argv, int& i, import_options& options) 
         options.keep_flagged = true;
     } else if (arg == "--keep-lone") {
         options.keep_lone = true;
-    } else if (take_option_value(argc, argv, i, "--to", "a date YYYY-MM-DD", value)) {
+    } else if (core::take_option_value(argc, argv, i, "--to", "a date YYYY-MM-DD", value)) {
         options.to = read_date_option(value);
     } else {
         return false;

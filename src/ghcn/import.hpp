@@ -43,15 +43,11 @@ struct import_options {
 // names in any order (every argument after "--", and "-" for standard
 // input, a file), "--help" or "--version" anywhere answered at once, and an
 // unknown option a failure. `take_option` takes the program's own options,
-// as take_import_option does, and says whether argv[i] was one. Returns the
+// as take_import_option does (an option's value through
+// core::take_option_value), and says whether argv[i] was one. Returns the
 // file names; "-" when there is none.
 std::vector<std::string> station_file_arguments(const char* program, const core::program_help& help, int argc,
                                                 char** argv, const std::function<bool(int& i)>& take_option);
-
-// Takes argv[i] when it is the option `name` with a value, as "--name VALUE"
-// or "--name=VALUE", moving i past a separate value; false when it is not
-// that option. A missing value is a failure: the option needs `needs`.
-bool take_option_value(int argc, char** argv, int& i, const std::string& name, const char* needs, std::string& value);
 
 // Takes argv[i] when it is one of the options above (--keep-flagged,
 // --keep-lone, --to DATE or --to=DATE), moving i past a separate date;

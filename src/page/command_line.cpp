@@ -54,7 +54,7 @@ page_request read_command_line(int argc, char** argv) {
     page_request r;
     const int first = core::read_leading_options(
         argc, argv,
-        {plot::shown_text_option("--name", "a place name", r.place),
+        {core::min_coverage_option(r.coverage), plot::shown_text_option("--name", "a place name", r.place),
          plot::shown_text_option("--source", "a line naming the data", r.source),
          {"--date", "a date YYYY-MM-DD",
           [&](const std::string& v) {

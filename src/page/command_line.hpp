@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/series/calendar.hpp"
+#include "core/series/coverage.hpp"
 
 namespace page {
 
@@ -15,6 +16,7 @@ struct page_request {
     bool dated = false;  // --date given
     core::date date;     // --date: the reference date
     std::vector<int> top = {7, 30, 90};  // --top: the durations of the top-ten tables
+    core::coverage_rule coverage;        // --min-coverage, as the reports and fulltable take it
     std::string output;  // the page to write
 };
 
@@ -22,7 +24,7 @@ struct page_request {
 constexpr int most_top_durations = 10;
 
 // Reads the options and the output name. Failures, each one line: an
-// unknown option or one without its value; a place or source that is not
+// unknown option or one without its value; a malformed --min-coverage; a place or source that is not
 // UTF-8 or holds a control character; a date that is malformed or no date;
 // a --top list that is not whole numbers 1 to 365 apart by commas, repeats
 // one, or has more than `most_top_durations`; no output name, one not

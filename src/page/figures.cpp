@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/base/failure.hpp"
+#include "core/series/window.hpp"
 #include "core/table/format.hpp"
 #include "core/table/table_extract.hpp"
 
@@ -56,7 +57,7 @@ page_figures work_out_figures(core::daily_series& series, const page_request& re
     // As nowreport: the series extended up to its last year, the eighteen
     // durations ranked. The table is built on the same extended series, as
     // fulltable builds it.
-    f.status = core::last_day_status(series);
+    f.status = core::last_day_status(series, request.coverage);
     f.headline = headline_row(f.status);
 
     core::table_request wanted;
@@ -70,14 +71,15 @@ page_figures work_out_figures(core::daily_series& series, const page_request& re
         f.charts.push_back(chart);
     }
     wanted.durations = request.top;
-    core::table_extract table = core::extract_table(series, wanted, threads);
+    core::table_extract table = core::extract_table(series, wanted, threads, request.coverage);
     f.grid = std::move(table.grid);
 
     for (std::size_t c = 0; c < f.charts.size(); ++c) {
         chart_figure& chart = f.charts[c];
         const core::kept_window& w = table.windows[c];
         const core::duration_status& row = f.status.durations[chart.row];
-        const int year = core::first_year - 1 + row.nyears;
+        // The year the period is ranked for, as nowreport ranks it.
+        const int year = core::end_year(w.start_day, w.duration, series.last_date.year, series.last_day_of_year);
         if (row.nyears <= 0) {
             chart.why_not = "No year is ranked for this period.";
             continue;
@@ -87,7 +89,8 @@ page_figures work_out_figures(core::daily_series& series, const page_request& re
                                                  w.year.data());
             chart.drawn = true;
         } catch (const core::failure&) {
-            chart.why_not = "No chart: " + std::to_string(year) + " has no counted day in this period.";
+            chart.why_not = "No chart: " + std::to_string(year) + " is not ranked in this period (" +
+                            (request.coverage.on() ? "too few of its days counted" : "no day of it counted") + ").";
         }
     }
 

@@ -174,7 +174,7 @@ void heading(std::string& h, const page_figures& f, const page_request& r) {
          (r.place.empty() ? std::string(" in this series") : " in " + escaped(r.place)) + ".</p>\n</header>\n";
 }
 
-void status_table(std::string& h, const page_figures& f) {
+void status_table(std::string& h, const page_figures& f, const page_request& r) {
     const core::date& ref = f.status.reference;
     h += "<section aria-labelledby=\"status-heading\">\n<h2 id=\"status-heading\">The periods that end on " +
          escaped(long_date(ref)) + "</h2>\n";
@@ -212,7 +212,10 @@ void status_table(std::string& h, const page_figures& f) {
                  percentile + "</td>";
         } else {
             h += std::string("<td class=\"num\">") + (row.nyears > 0 ? "no value" : "") + "</td><td class=\"num\"></td><td>" +
-                 (row.nyears > 0 ? "not ranked: no day of it counted" : "no year ranked") + "</td><td></td>";
+                 (row.nyears <= 0 ? "no year ranked"
+                  : r.coverage.on() ? "not ranked: too few of its days counted"
+                                    : "not ranked: no day of it counted") +
+                 "</td><td></td>";
         }
         h += "<td class=\"num\">" + (low.empty() ? std::string() : low + " (" + std::to_string(record_year(row, false)) + ")") +
              "</td><td class=\"num\">" +
@@ -331,9 +334,15 @@ void top_tens(std::string& h, const page_figures& f) {
 // The rule for gaps the figures follow, as the footer states it: the one
 // place that says what a coverage option, once the reports take one, does
 // to the page.
-std::string gaps_rule(const page_request&) {
-    return "no coverage rule. A day counts when it has a TMAX value, and each year's period is ranked on the days "
-           "it has, however few; a year with none is not ranked.";
+std::string gaps_rule(const page_request& r) {
+    if (!r.coverage.on())
+        return "no coverage rule. A day counts when it has a TMAX value, and each year's period is ranked on the "
+               "days it has, however few; a year with none is not ranked.";
+    const std::string p = std::to_string(r.coverage.percent);
+    return "--min-coverage " + p + ". A day counts only when both its TMAX and TMIN are present, and a year's "
+           "period is ranked only when at least " + p + " % of its days count (counted \u00d7 100 \u2265 " + p +
+           " \u00d7 days); the other years are left out of the ranking, its count of years, its average and its "
+           "records.";
 }
 
 void footer(std::string& h, const page_figures& f, const page_request& r, const std::string& made) {
@@ -366,7 +375,7 @@ void write_page(core::out_stream& out, const page_figures& f, const page_request
          " against every year since 1895</title>\n<link rel=\"icon\" href=\"data:,\">\n<style>" + style + "</style>\n</head>\n<body>\n";
     heading(h, f, r);
     h += "<main>\n";
-    status_table(h, f);
+    status_table(h, f, r);
     map_figure(h, f, r, drawn.map);
     chart_figures(h, f, r, drawn.charts);
     top_tens(h, f);

@@ -8,6 +8,7 @@
 
 #include "core/series/calendar.hpp"
 #include "core/base/failure.hpp"
+#include "core/base/options.hpp"
 
 namespace region {
 
@@ -85,7 +86,7 @@ bool take_region_option(int argc, char** argv, int& i, region_options& options) 
     std::string arg = argv[i], value;
     if (arg == "--anomalies") {
         options.anomalies = true;
-    } else if (ghcn::take_option_value(argc, argv, i, "--base", "a period FIRST-LAST", value)) {
+    } else if (core::take_option_value(argc, argv, i, "--base", "a period FIRST-LAST", value)) {
         std::size_t dash = value.find('-');
         int first = dash == 4 ? small_number(value.substr(0, 4)) : -1;
         int last = dash == 4 && value.size() == 9 ? small_number(value.substr(5)) : -1;
@@ -94,7 +95,7 @@ bool take_region_option(int argc, char** argv, int& i, region_options& options) 
         if (first > last) throw core::failure("option --base: period " + core::quoted(value) + " ends before it begins");
         options.base_first = first;
         options.base_last = last;
-    } else if (ghcn::take_option_value(argc, argv, i, "--min-stations", "a number of stations", value)) {
+    } else if (core::take_option_value(argc, argv, i, "--min-stations", "a number of stations", value)) {
         int n = small_number(value);
         if (n < 1) throw core::failure("option --min-stations: " + core::quoted(value) + " is not a positive whole number");
         options.min_stations = n;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/base/failure.hpp"
 #include "core/base/io.hpp"
 #include "core/base/text.hpp"
 #include "core/series/calendar.hpp"
@@ -14,19 +15,28 @@ date reference_date(const date& requested, const date& last) {
     return requested;
 }
 
-day_rule rule_of_element(std::string_view element) {
+day_rule rule_of_element(std::string_view element, const coverage_rule& coverage, int index) {
     std::string_view name = without_trailing_blanks(element);
     if (name == "TAVG") return rule_mean;
     if (name == "TMIN") return rule_tmin_by_tmax;
     if (name == "TMAX") return rule_tmax;
+    if (coverage.on())
+        throw failure("argument " + std::to_string(index) + ": element " + quoted(name) +
+                      " is not TAVG, TMIN or TMAX, so " + min_coverage_name + " has nothing to rank");
     return rule_nothing;
 }
 
-status_figures period_of_record_status(daily_series& series, const date& requested, day_rule rule) {
+status_figures period_of_record_status(daily_series& series, const date& requested, day_rule rule,
+                                       const coverage_rule& coverage) {
     const date ref = reference_date(requested, series.last_date);
     const int d = static_cast<int>(day_of_year(ref.year, ref.month, ref.day));
     const int last_year = series.last_date.year;
     extend_next_year(series, last_year);
+
+    if (coverage.on()) rule = every_value_present(rule);
+    // Under a coverage rule a year that counts has its mean whatever its
+    // sign; without one a value is shown, averaged and ranked by its sign.
+    const bool any_sign = coverage.on();
 
     status_figures figures{ref, {}};
     ranked_window w;
@@ -37,16 +47,21 @@ status_figures period_of_record_status(daily_series& series, const date& request
         const int current = end_year(j, k, ref.year, d);
 
         // Each year's value: the days added from the last one down, the sum
-        // divided by the count only when it is positive.
-        w.nyears = e - (first_year - 1);
-        w.mean.resize(static_cast<std::size_t>(w.filled()));
-        w.year.resize(static_cast<std::size_t>(w.filled()));
+        // divided by the count only when it is positive; under a coverage
+        // rule, only the years whose window counts, each with its mean.
+        w.mean.clear();
+        w.year.clear();
         for (int y = first_year; y <= e; ++y) {
             window_sum s = sum_window(series, y, j, k, rule, day_order::descending);
-            std::size_t at = static_cast<std::size_t>(y - first_year);
-            w.mean[at] = s.sum > 0.0f ? s.sum / static_cast<float>(s.count) : s.sum;
-            w.year[at] = y;
+            if (coverage.on()) {
+                if (!coverage.counts(s.count, k)) continue;
+                w.mean.push_back(s.sum / static_cast<float>(s.count));
+            } else {
+                w.mean.push_back(s.sum > 0.0f ? s.sum / static_cast<float>(s.count) : s.sum);
+            }
+            w.year.push_back(y);
         }
+        w.nyears = coverage.on() ? static_cast<int>(w.year.size()) : e - (first_year - 1);
         rank_window(w);
 
         // A value enters the total (and shows in the series file) when it is
@@ -60,11 +75,11 @@ status_figures period_of_record_status(daily_series& series, const date& request
             float v = w.mean[static_cast<std::size_t>(p - 1)];
             std::int32_t y = w.year[static_cast<std::size_t>(p - 1)];
             float shown = missing;
-            if (v >= 0.0f) {
+            if (any_sign || v >= 0.0f) {
                 total = total + v;
                 shown = v;
             }
-            if (y == current && v > 0.0f) {
+            if (y == current && (any_sign || v > 0.0f)) {
                 ranked = true;
                 line.cold_rank = p;
                 line.warm_rank = w.nyears - p + 1;
@@ -81,11 +96,12 @@ status_figures period_of_record_status(daily_series& series, const date& request
     return figures;
 }
 
-void run_period_of_record(const date& requested, const output_names& names, day_rule rule) {
+void run_period_of_record(const date& requested, const output_names& names, day_rule rule,
+                          const coverage_rule& coverage) {
     line_reader input(STDIN_FILENO, "standard input");
     daily_series series = read_daily_series(input);
     status_files files(names);
-    files.write(period_of_record_status(series, requested, rule));
+    files.write(period_of_record_status(series, requested, rule, coverage));
     files.commit();
 }
 

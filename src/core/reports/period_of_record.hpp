@@ -26,8 +26,10 @@ constexpr float no_value = -9999.0f;
 date reference_date(const date& requested, const date& last);
 
 // The per-day rule of an element name: "TAVG", "TMIN" or "TMAX" (exact
-// case, trailing blanks ignored); any other text adds nothing.
-day_rule rule_of_element(std::string_view element);
+// case, trailing blanks ignored); any other text adds nothing. Under a
+// coverage rule any other text is a failure naming argument `index`: it
+// would leave nothing to rank.
+day_rule rule_of_element(std::string_view element, const coverage_rule& coverage, int index);
 
 // The figures of the eleven standard durations ending on `requested`
 // (after the fallback to the last date): each year's value the days added
@@ -37,11 +39,19 @@ day_rule rule_of_element(std::string_view element);
 // one, else its ranks, value and anomaly are `no_rank` and `no_value`. The
 // series must be loaded and not yet extended; it is extended here with the
 // last year of the input as bound.
-status_figures period_of_record_status(daily_series& series, const date& requested, day_rule rule);
+//
+// Under a coverage rule a day counts only when every value the rule adds is
+// present, and only the years whose window counts are ranked, each with the
+// mean of its counted days whatever its sign: every one of them shows in
+// the series file and enters the average, and the reference year is ranked
+// whenever it counts (else the no-value figures, as above).
+status_figures period_of_record_status(daily_series& series, const date& requested, day_rule rule,
+                                       const coverage_rule& coverage);
 
 // The whole run after the command line has been read and checked: loads
 // the daily series from standard input, creates the two files named
 // `names`, writes them and puts them in place.
-void run_period_of_record(const date& requested, const output_names& names, day_rule rule);
+void run_period_of_record(const date& requested, const output_names& names, day_rule rule,
+                          const coverage_rule& coverage);
 
 }  // namespace core

@@ -19,12 +19,15 @@ const char* const region_report_arguments =
     "  REGION  the start of both file names; may hold a directory part\n";
 
 void run_region_report(int argc, char** argv, day_rule rule) {
-    std::vector<std::string> args = take_arguments(argc, argv, 4, status_argument_length);
+    report_options options;
+    const program_arguments a = read_report_options(argc, argv, options);
+    std::vector<std::string> args = take_arguments(a.argc, a.argv, 4, status_argument_length);
     check_usage({args[0], args[1], args[2], args[3]}, date_and_region_usage);
     const date requested = read_requested_date(args);
     checked_day_of_year(requested);
     const std::string region(without_trailing_blanks(args[3]));
-    run_period_of_record(requested, form_output_names(region + "_ranks", region + "_ts"), rule);
+    run_period_of_record(requested, form_output_names(region + "_ranks", region + "_ts"), rule,
+                         options.coverage);
 }
 
 }  // namespace core

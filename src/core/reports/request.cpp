@@ -11,6 +11,11 @@ namespace core {
 
 const char* const date_and_region_usage = "USAGE: <YY> <MM> <DD> <STATE/REGION> < Input File";
 
+program_arguments read_report_options(int argc, char** argv, report_options& options) {
+    int first = read_leading_options(argc, argv, {min_coverage_option(options.coverage)});
+    return arguments_after(argc, argv, first);
+}
+
 date read_requested_date(const std::vector<std::string>& args) {
     static const layout year_field("(i4)");
     static const layout month_day_field("(i2)");

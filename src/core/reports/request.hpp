@@ -8,9 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "core/base/options.hpp"
 #include "core/series/calendar.hpp"
+#include "core/series/coverage.hpp"
 
 namespace core {
+
+// The options every status report takes before its arguments
+// (core/base/options.hpp): --min-coverage PERCENT.
+struct report_options {
+    coverage_rule coverage;
+};
+// Reads them from argv and gives the arguments after them.
+program_arguments read_report_options(int argc, char** argv, report_options& options);
 
 // Every argument of a status report is a text of this length.
 constexpr std::size_t status_argument_length = 1024;

@@ -8,20 +8,24 @@ namespace core {
 namespace {
 
 // Each window's mean from its first day up, a year without a counted day a
-// NaN, ranked up to the year the window of reference date `reference` (day
-// of year `d`) ends in.
-status_figures ranked_means(const daily_series& series, const duration_set& set, const date& reference, int d) {
+// NaN (or, under a coverage rule, only the years whose window counts),
+// ranked up to the year the window of reference date `reference` (day of
+// year `d`) ends in.
+status_figures ranked_means(const daily_series& series, const duration_set& set, const date& reference, int d,
+                            const coverage_rule& coverage) {
     status_figures figures{reference, {}};
     ranked_window w;
     for (int i = 0; i < set.size; ++i) {
         const ending_window window = window_ending_on(set, i, d);
         const int e = end_year(window.start, window.length, reference.year, d);
-        window_means(series, window.start, window.length, e, w);
+        window_means(series, window.start, window.length, e, w, coverage);
         rank_window(w);
         const window_status st = window_status_of(w, e);
-        duration_status line{window.label, window.length, date_of_slot(e, window.start),
-                             date_of_slot(e, window.start + window.length - 1), w.nyears, st.cold_rank, st.warm_rank, st.percentile, st.value,
-                             st.anomaly, st.low, st.high, {}};
+        duration_status line{window.label,    window.length, date_of_slot(e, window.start),
+                             date_of_slot(e, window.start + window.length - 1),
+                             w.nyears,        st.cold_rank,  st.warm_rank,
+                             st.percentile,   st.value,      st.anomaly,
+                             st.low,          st.high,       {}};
         for (int p = 1; p <= w.filled(); ++p)
             line.ranked.push_back({w.nyears - p + 1, w.year[static_cast<std::size_t>(p - 1)] + window.year_shift,
                                    w.mean[static_cast<std::size_t>(p - 1)]});
@@ -32,15 +36,15 @@ status_figures ranked_means(const daily_series& series, const duration_set& set,
 
 }  // namespace
 
-status_figures last_day_status(daily_series& series) {
+status_figures last_day_status(daily_series& series, const coverage_rule& coverage) {
     const date last = series.last_date;
     extend_next_year(series, last.year);
-    return ranked_means(series, durations_18, last, series.last_day_of_year);
+    return ranked_means(series, durations_18, last, series.last_day_of_year, coverage);
 }
 
-status_figures dated_status(daily_series& series, const date& requested, int d) {
+status_figures dated_status(daily_series& series, const date& requested, int d, const coverage_rule& coverage) {
     extend_next_year(series, requested.year);
-    status_figures figures = ranked_means(series, durations_11, requested, d);
+    status_figures figures = ranked_means(series, durations_11, requested, d, coverage);
     for (duration_status& line : figures.durations)
         if (line.nyears < 0) line.nyears = 0;
     return figures;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/series/calendar.hpp"
+#include "core/series/coverage.hpp"
 #include "core/series/daily_series.hpp"
 
 namespace core {
@@ -29,6 +30,8 @@ struct duration_status {
     // back into a leap year ends the day before the reference date.
     date first_day, last_day;
     std::int32_t nyears;  // the years ranked, as the report shows the count
+    // The reference year's cold rank, warm rank, percentile, value and
+    // anomaly, or the report's no-value figures when it is not ranked.
     std::int32_t cold_rank, warm_rank;
     float percentile, value, anomaly, low, high;
     std::vector<ranked_entry> ranked;  // lowest mean first
@@ -42,13 +45,17 @@ struct status_figures {
 // The last-day report: the eighteen standard durations ending on the last
 // date of the series, every year ranked up to the one each window of the
 // last date ends in. Extends the series (next year's days) to that year.
-status_figures last_day_status(daily_series& series);
+// Under a coverage rule only the years whose window counts are ranked;
+// when the reference year's does not, its ranks are 0 and its percentile,
+// value and anomaly NaN.
+status_figures last_day_status(daily_series& series, const coverage_rule& coverage);
 
 // The dated report: the eleven standard durations ending on `requested`
 // (day of year `d`), every year ranked up to the one each window of the
 // requested date ends in. With no year to rank (a request in 1895 whose
 // window reaches back into 1894) the count and the ranks are 0 and the
-// figures NaN. Extends the series to the requested year.
-status_figures dated_status(daily_series& series, const date& requested, int d);
+// figures NaN, and so are the requested year's own under a coverage rule
+// that leaves it out. Extends the series to the requested year.
+status_figures dated_status(daily_series& series, const date& requested, int d, const coverage_rule& coverage);
 
 }  // namespace core

@@ -15,13 +15,15 @@ namespace core {
 window_sum sum_window(const daily_series& s, int y, int j, int k, day_rule rule, day_order order) {
     const float* hi = s.tmax_row(y);
     const float* lo = s.tmin_row(y);
-    const float* tested = rule.counted_by == day_rule::test::tmax ? hi : lo;
+    const float* tested = rule.counted_by == day_rule::test::tmin ? lo : hi;
+    const bool both = rule.counted_by == day_rule::test::both;
     float sum = 0.0f;
     std::int32_t count = 0;
     int first = j, last = j + k - 1;
     for (int i = 0; i < k; ++i) {
         int d = order == day_order::ascending ? first + i : last - i;
         if (!(tested[d] > present_above)) continue;
+        if (both && !(lo[d] > present_above)) continue;
         switch (rule.adds) {
         case day_rule::term::mean_of_both: {
             float both = hi[d] + lo[d];
@@ -43,10 +45,18 @@ window_sum sum_window(const daily_series& s, int y, int j, int k, day_rule rule,
     return {sum, count};
 }
 
-void window_means(const daily_series& s, int j, int k, int e, ranked_window& out) {
+namespace {
+
+void check_window(int j, int k, int e) {
     if (e > last_record_year || j < 1 || k < 1 || j + k - 1 > day_slots)
         throw failure("internal: window (" + std::to_string(j) + ", " + std::to_string(k) + ") of year " +
                       std::to_string(e) + " lies outside the series");
+}
+
+}  // namespace
+
+void window_means(const daily_series& s, int j, int k, int e, ranked_window& out) {
+    check_window(j, k, e);
     out.nyears = e - (first_year - 1);
     out.mean.resize(static_cast<std::size_t>(out.filled()));
     out.year.resize(static_cast<std::size_t>(out.filled()));
@@ -55,6 +65,20 @@ void window_means(const daily_series& s, int j, int k, int e, ranked_window& out
         out.mean[static_cast<std::size_t>(y - first_year)] = w.sum / static_cast<float>(w.count);
         out.year[static_cast<std::size_t>(y - first_year)] = y;
     }
+}
+
+void window_means(const daily_series& s, int j, int k, int e, ranked_window& out, const coverage_rule& coverage) {
+    if (!coverage.on()) return window_means(s, j, k, e, out);
+    check_window(j, k, e);
+    out.mean.clear();
+    out.year.clear();
+    for (int y = first_year; y <= e; ++y) {
+        window_sum w = sum_window(s, y, j, k, every_value_present(rule_mean), day_order::ascending);
+        if (!coverage.counts(w.count, k)) continue;
+        out.mean.push_back(w.sum / static_cast<float>(w.count));
+        out.year.push_back(y);
+    }
+    out.nyears = static_cast<int>(out.year.size());
 }
 
 void rank_window(ranked_window& w) {
@@ -94,6 +118,7 @@ window_status window_status_of(const ranked_window& w, int e) {
     for (int p = 1; p <= n; ++p) {
         acc = acc + w.mean[static_cast<std::size_t>(p - 1)];
         if (w.year[static_cast<std::size_t>(p - 1)] == e) {
+            st.has_year = true;
             st.cold_rank = p;
             st.value = w.mean[static_cast<std::size_t>(p - 1)];
         }
@@ -101,8 +126,12 @@ window_status window_status_of(const ranked_window& w, int e) {
     st.ranked = true;
     st.average = acc / static_cast<float>(n);
     st.anomaly = st.value - st.average;
-    st.warm_rank = n - st.cold_rank + 1;
-    st.percentile = percentile<float>(st.cold_rank, n);
+    if (st.has_year) {
+        st.warm_rank = n - st.cold_rank + 1;
+        st.percentile = percentile<float>(st.cold_rank, n);
+    } else {
+        st.percentile = nan;
+    }
     st.low = w.mean[0];
     st.high = w.mean[static_cast<std::size_t>(n - 1)];
     return st;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/series/coverage.hpp"
 #include "core/series/daily_series.hpp"
 
 namespace core {
@@ -28,7 +29,9 @@ constexpr int end_year(int j, int k, int r, int d) {
 // position p (1 to nyears) at index p - 1, one for each year from 1895 to
 // the end year.
 struct ranked_window {
-    int nyears = 0;  // end year - 1894; 0 or less when no year is ranked
+    // end year - 1894 (0 or less when no year is ranked); under a coverage
+    // rule, the years whose window counts, the only ones in the list
+    int nyears = 0;
     std::vector<float> mean;
     std::vector<std::int32_t> year;
     // Number of positions that hold a year.
@@ -37,7 +40,7 @@ struct ranked_window {
 
 // Which daily value decides that a day counts, and what a counted day adds.
 struct day_rule {
-    enum class test { tmax, tmin } counted_by;
+    enum class test { tmax, tmin, both } counted_by;
     enum class term { mean_of_both, tmax, tmin, nothing } adds;
 };
 constexpr day_rule rule_mean{day_rule::test::tmax, day_rule::term::mean_of_both};
@@ -45,6 +48,23 @@ constexpr day_rule rule_tmax{day_rule::test::tmax, day_rule::term::tmax};
 constexpr day_rule rule_tmin_by_tmin{day_rule::test::tmin, day_rule::term::tmin};
 constexpr day_rule rule_tmin_by_tmax{day_rule::test::tmax, day_rule::term::tmin};
 constexpr day_rule rule_nothing{day_rule::test::tmax, day_rule::term::nothing};
+
+// The rule under a coverage rule: a day counts only when every value it
+// adds is present (both for the daily mean). A rule that adds nothing has
+// no such value: it stays as it is.
+constexpr day_rule every_value_present(day_rule r) {
+    switch (r.adds) {
+    case day_rule::term::mean_of_both:
+        return {day_rule::test::both, r.adds};
+    case day_rule::term::tmax:
+        return {day_rule::test::tmax, r.adds};
+    case day_rule::term::tmin:
+        return {day_rule::test::tmin, r.adds};
+    case day_rule::term::nothing:
+        break;
+    }
+    return r;
+}
 
 enum class day_order { ascending, descending };
 
@@ -61,6 +81,11 @@ window_sum sum_window(const daily_series& s, int y, int j, int k, day_rule rule,
 // (as every year after the series' last one does). The list is in
 // chronological order with the year tags.
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out);
+// The same under a coverage rule when it is on: a day counts only when
+// both its values are present, and the list holds only the years whose
+// window counts, each with the mean of its counted days (never a NaN), in
+// chronological order; nyears is how many.
+void window_means(const daily_series& s, int j, int k, int e, ranked_window& out, const coverage_rule& coverage);
 
 // Sorts the positions by mean, ascending, carrying the years, exactly as an
 // exchange sort that swaps only when the earlier mean is greater: equal
@@ -80,12 +105,15 @@ constexpr real percentile(std::int32_t cold_rank, std::int32_t count) {
 
 struct window_status {
     bool ranked = false;  // false when no year is ranked (nyears of 0 or less)
+    bool has_year = false;  // year e is among the ranked years
     std::int32_t cold_rank = 0, warm_rank = 0;
     float value, average, anomaly, percentile, low, high;
 };
 
 // The figures of year e in a ranked list. With no ranked year the ranks are
-// 0 and every real figure is a NaN.
+// 0 and every real figure is a NaN. When e is not among the ranked years
+// (left out by a coverage rule) its ranks are 0 and its value, anomaly and
+// percentile NaN, while the average, low and high are those of the others.
 window_status window_status_of(const ranked_window& w, int e);
 
 }  // namespace core

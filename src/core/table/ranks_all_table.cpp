@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -220,10 +221,11 @@ days_by_slot::days_by_slot(const daily_series& series)
     }
 }
 
-ranks_all_builder::ranks_all_builder(const daily_series& series)
-    : ranks_all_builder(std::make_shared<const days_by_slot>(series)) {}
+ranks_all_builder::ranks_all_builder(const daily_series& series, const coverage_rule& coverage)
+    : ranks_all_builder(std::make_shared<const days_by_slot>(series), coverage) {}
 
-ranks_all_builder::ranks_all_builder(std::shared_ptr<const days_by_slot> days) : days_(std::move(days)) {
+ranks_all_builder::ranks_all_builder(std::shared_ptr<const days_by_slot> days, const coverage_rule& coverage)
+    : days_(std::move(days)), coverage_(coverage) {
     const std::size_t n = static_cast<std::size_t>(days_->years);
     sum_.resize(n);
     mean_.resize(n);
@@ -260,7 +262,8 @@ int key_year(std::uint64_t key) { return static_cast<std::uint16_t>(key); }
 
 }  // namespace
 
-int ranks_all_builder::rank(int n) {
+template <bool leave_out_nan>
+[[gnu::noinline]] int ranks_all_builder::rank(int n) {
     // The tables through plain pointers, which the compiler keeps in
     // registers.
     const float* mean = mean_.data();
@@ -269,13 +272,13 @@ int ranks_all_builder::rank(int n) {
     std::uint64_t* order = order_.data();
     const int ordered = ordered_;
 
-    // Stretch number of each year: how many NaN entries come before it. A
-    // NaN entry is taken: it has no key.
+    // Stretch number of each year: how many NaN entries come before it (0
+    // for all when they are left out). A NaN entry is taken: it has no key.
     int nans = 0;
     for (int y = 0; y < n; ++y) {
         bool is_nan = std::isnan(mean[y]);
         taken[y] = is_nan;
-        stretch[y] = nans;
+        stretch[y] = leave_out_nan ? 0 : nans;
         nans += is_nan;
     }
     // Keep the previous order of the years still in the list, with their
@@ -302,10 +305,19 @@ int ranks_all_builder::rank(int n) {
         *q = key;
     }
 
-    // A NaN entry stays at its own position, with -999.0 for its mean; the
-    // other positions take the sorted years in turn, stretch by stretch.
     float* cell_mean = cell_mean_.data();
     std::int32_t* cell_year = cell_year_.data();
+    no_means_ = leave_out_nan ? 0 : nans;
+    if constexpr (leave_out_nan) {
+        for (int p = 0; p < kept; ++p) {
+            int y = key_year(order[p]);
+            cell_mean[p] = mean[y];
+            cell_year[p] = first_year + y;
+        }
+        return kept;
+    }
+    // A NaN entry stays at its own position, with -999.0 for its mean; the
+    // other positions take the sorted years in turn, stretch by stretch.
     int next = 0;
     for (int p = 0; p < n; ++p) {
         if (std::isnan(mean[p])) {
@@ -317,8 +329,29 @@ int ranks_all_builder::rank(int n) {
             cell_year[p] = first_year + y;
         }
     }
-    return nans;
+    return n;
 }
+
+namespace {
+
+// Day d's values (`hi` and `lo` by year index) join every year's running
+// sum, exactly as the direct sum of window (j, k) would add them last: a
+// day counts by its TMAX value, or with `every_value` only when both are
+// present. Written without a branch, so the compiler may take several years
+// in one vector instruction; each year's sum still gets the same
+// single-precision operations.
+template <bool every_value>
+inline void add_day(const float* hi, const float* lo, float* sum, std::int32_t* count, int years) {
+    for (int y = 0; y < years; ++y) {
+        float both = hi[y] + lo[y];
+        float half = 0.5f * both;
+        bool counted = every_value ? (hi[y] > present_above) & (lo[y] > present_above) : hi[y] > present_above;
+        sum[y] = counted ? sum[y] + half : sum[y];
+        count[y] += counted ? 1 : 0;
+    }
+}
+
+}  // namespace
 
 void ranks_all_builder::rank_start_day(int j, const std::function<void(const ranked_cell&)>& take) {
     std::fill(sum_.begin(), sum_.end(), 0.0f);
@@ -329,29 +362,36 @@ void ranks_all_builder::rank_start_day(int j, const std::function<void(const ran
     const int positions = days.positions;
     for (int k = 1; k <= table_days; ++k) {
         const std::size_t d = static_cast<std::size_t>(j + k - 1);
-        // Day d joins every year's running sum, exactly as the direct sum of
-        // window (j, k) would add it last. Written without a branch, so the
-        // compiler may take several years in one vector instruction; each
-        // year's sum still gets the same single-precision operations.
         const float* hi = days.tmax.data() + d * static_cast<std::size_t>(years);
         const float* lo = days.tmin.data() + d * static_cast<std::size_t>(years);
-        float* sum = sum_.data();
-        std::int32_t* count = count_.data();
-        for (int y = 0; y < years; ++y) {
-            float both = hi[y] + lo[y];
-            float half = 0.5f * both;
-            bool counted = hi[y] > present_above;
-            sum[y] = counted ? sum[y] + half : sum[y];
-            count[y] += counted ? 1 : 0;
-        }
+        if (coverage_.on())
+            add_day<true>(hi, lo, sum_.data(), count_.data(), years);
+        else
+            add_day<false>(hi, lo, sum_.data(), count_.data(), years);
         const int e = end_year(j, k, days.last_year, days.last_day);
-        const int nyears = e - (first_year - 1);
+        int nyears = e - (first_year - 1);
         const int n = positions_filled(nyears, positions) < years ? positions_filled(nyears, positions) : years;
-        for (int y = 0; y < n; ++y)
-            mean_[static_cast<std::size_t>(y)] =
-                sum_[static_cast<std::size_t>(y)] / static_cast<float>(count_[static_cast<std::size_t>(y)]);
-        const int no_means = rank(n);
-        take(ranked_cell{j, k, nyears, n, no_means, cell_mean_.data(), cell_year_.data()});
+        int filled = 0;
+        if (coverage_.on()) {
+            // A year whose window does not count gets a NaN, which leaves it
+            // out; one that counts has at least one counted day. The fewest
+            // counted days that count, found once for the window, give the
+            // rule's answer for every year.
+            int fewest = 0;
+            while (!coverage_.counts(fewest, k)) ++fewest;
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            for (int y = 0; y < n; ++y) {
+                const std::size_t i = static_cast<std::size_t>(y);
+                mean_[i] = count_[i] >= fewest ? sum_[i] / static_cast<float>(count_[i]) : nan;
+            }
+            nyears = filled = rank<true>(n);
+        } else {
+            for (int y = 0; y < n; ++y)
+                mean_[static_cast<std::size_t>(y)] =
+                    sum_[static_cast<std::size_t>(y)] / static_cast<float>(count_[static_cast<std::size_t>(y)]);
+            filled = rank<false>(n);
+        }
+        take(ranked_cell{j, k, nyears, filled, no_means_, cell_mean_.data(), cell_year_.data()});
     }
 }
 
@@ -384,7 +424,7 @@ namespace {
 // day, or 0 once none is left or a thread has failed. The first failure is
 // raised once all have stopped. A system that refuses another thread leaves
 // the work to those started.
-void on_start_days(const std::shared_ptr<const days_by_slot>& days, int threads,
+void on_start_days(const std::shared_ptr<const days_by_slot>& days, const coverage_rule& coverage, int threads,
                    const std::function<void(ranks_all_builder&, const std::function<int()>& next)>& body) {
     std::atomic<int> next_day{1};
     std::atomic<bool> stop{false};
@@ -397,7 +437,7 @@ void on_start_days(const std::shared_ptr<const days_by_slot>& days, int threads,
     };
     auto work = [&] {
         try {
-            ranks_all_builder builder(days);
+            ranks_all_builder builder(days, coverage);
             body(builder, next);
         } catch (...) {
             std::lock_guard<std::mutex> hold(error_lock);
@@ -422,7 +462,8 @@ constexpr int max_threads = 8;
 
 }  // namespace
 
-unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads) {
+unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads,
+                                  const coverage_rule& coverage) {
     // Each thread holds a start day's block (about 1 MB for a table of 140
     // positions), and beyond a few threads the writes, which the kernel
     // copies into the file one at a time, set the pace: eight keep the run
@@ -437,7 +478,7 @@ unfit_means write_ranks_all_table(const daily_series& series, replacement_file& 
     if (threads > memory_threads) threads = memory_threads;
     std::mutex unfit_lock;
     unfit_means unfit;
-    on_start_days(days, threads, [&](ranks_all_builder& builder, const std::function<int()>& next) {
+    on_start_days(days, coverage, threads, [&](ranks_all_builder& builder, const std::function<int()>& next) {
         std::vector<char> block(block_bytes);
         for (int j = next(); j != 0; j = next()) {
             builder.format_start_day(j, block.data());
@@ -449,12 +490,13 @@ unfit_means write_ranks_all_table(const daily_series& series, replacement_file& 
     return unfit;
 }
 
-void rank_every_window(const daily_series& series, int threads,
-                       const std::function<void(const ranked_cell&)>& take) {
+void rank_every_window(const daily_series& series, int threads, const std::function<void(const ranked_cell&)>& take,
+                       const coverage_rule& coverage) {
     const auto days = std::make_shared<const days_by_slot>(series);
-    on_start_days(days, std::min(threads, max_threads), [&](ranks_all_builder& builder, const std::function<int()>& next) {
-        for (int j = next(); j != 0; j = next()) builder.rank_start_day(j, take);
-    });
+    on_start_days(days, coverage, std::min(threads, max_threads),
+                  [&](ranks_all_builder& builder, const std::function<int()>& next) {
+                      for (int j = next(); j != 0; j = next()) builder.rank_start_day(j, take);
+                  });
 }
 
 }  // namespace core

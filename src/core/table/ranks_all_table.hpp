@@ -13,6 +13,9 @@
 //   triple does, so a comparison is a single instruction;
 // - the two line layouts are written by dedicated formatters that match the
 //   general record writer byte for byte;
+// - under a coverage rule (--min-coverage) the counts of counted days come
+//   with the running sums, so a year's window counts or not by one
+//   comparison, and the years that do not count get no key;
 // - start days are independent and every start day's block of the file has
 //   the same length, so several threads rank and format start days at once
 //   and write each block at its own offset.
@@ -25,8 +28,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/series/daily_series.hpp"
 #include "core/base/io.hpp"
+#include "core/series/coverage.hpp"
+#include "core/series/daily_series.hpp"
 #include "core/series/window.hpp"
 #include "core/table/format.hpp"
 
@@ -74,7 +78,9 @@ bool table_mean(float mean, float& read_back);
 // One window as the builder ranks it, before it is formatted: positions 1
 // to `filled` of its cell (`nyears` as the lines give it, capped to the
 // table's positions and never below 0) at index 0 on, the lowest mean
-// first, a year without a counted day holding -999.0 at its own position.
+// first, a year without a counted day holding -999.0 at its own position
+// (under a coverage rule, only the years that count, and none without a
+// mean).
 struct ranked_cell {
     int start_day, duration;
     int nyears;     // the count the table's lines carry
@@ -97,11 +103,13 @@ struct days_by_slot {
 };
 
 // Ranks the windows of the table on an extended series, with its last date
-// as the reference date of every window.
+// as the reference date of every window. Under a coverage rule a day counts
+// only when both its values are present, and each cell holds only the years
+// whose window counts, in rank order, its count the number of them.
 class ranks_all_builder {
 public:
-    explicit ranks_all_builder(const daily_series& series);
-    explicit ranks_all_builder(std::shared_ptr<const days_by_slot> days);
+    explicit ranks_all_builder(const daily_series& series, const coverage_rule& coverage = {});
+    explicit ranks_all_builder(std::shared_ptr<const days_by_slot> days, const coverage_rule& coverage = {});
 
     // The positions of every line of the table.
     int positions() const { return days_->positions; }
@@ -116,11 +124,15 @@ public:
     const unfit_means& unfit() const { return unfit_; }
 
 private:
-    // Ranks the years of the current window, the first n of them, into the
-    // cell; gives the number of years without a mean.
+    // Orders the years 0 to n - 1 into the cell; gives the positions
+    // filled, and keeps in no_means_ how many of them hold a year without a
+    // mean. With `leave_out_nan` a NaN entry is left out of the cell (a year
+    // whose window does not count), else it keeps its own position.
+    template <bool leave_out_nan>
     int rank(int n);
 
     std::shared_ptr<const days_by_slot> days_;
+    coverage_rule coverage_;
     // By year index (0 for 1895): the running sums and counts, the means,
     // the stretch numbers, and whether a year is a NaN entry or already in
     // `order_`.
@@ -131,6 +143,7 @@ private:
     // key hold its year index.
     std::vector<std::uint64_t> order_;
     int ordered_ = 0;
+    int no_means_ = 0;
     // The cell of the current window, positions 1 to nyears.
     std::vector<float> cell_mean_;
     std::vector<std::int32_t> cell_year_;
@@ -144,15 +157,17 @@ private:
 // start days in turn. A failed write in any thread fails the run with its
 // message; no write starts after it, and the other threads stop at their
 // next start day. Gives the means written that hold no number.
-unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads);
+unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads,
+                                  const coverage_rule& coverage = {});
 
-// Ranks every window of `series` as write_ranks_all_table does, without
+// Ranks every window of `series` as write_ranks_all_table does (under the
+// same coverage rule), without
 // formatting or writing the table, and hands each window to `take` (for a
 // page that shows parts of the table): `threads` threads (at most eight)
 // take start days in turn, so `take` is called from several threads at
 // once, but the windows of a start day all from one. A failure thrown by
 // `take` stops the other threads at their next start day and fails the run.
-void rank_every_window(const daily_series& series, int threads,
-                       const std::function<void(const ranked_cell&)>& take);
+void rank_every_window(const daily_series& series, int threads, const std::function<void(const ranked_cell&)>& take,
+                       const coverage_rule& coverage = {});
 
 }  // namespace core

@@ -32,7 +32,8 @@ bool table_means(const ranked_cell& c, float* out, unfit_means& unfit) {
 
 }  // namespace
 
-table_extract extract_table(const daily_series& series, const table_request& request, int threads) {
+table_extract extract_table(const daily_series& series, const table_request& request, int threads,
+                            const coverage_rule& coverage) {
     table_extract x;
     x.positions = table_positions_for(series.last_date.year);
     x.grid.year = request.year;
@@ -55,7 +56,9 @@ table_extract extract_table(const daily_series& series, const table_request& req
     std::mutex lock;
     unfit_means unfit;
     int last_year = 0;
-    rank_every_window(series, threads, [&](const ranked_cell& c) {
+    rank_every_window(
+        series, threads,
+        [&](const ranked_cell& c) {
         // Scratch of this thread for the table's means of one cell.
         thread_local std::vector<float> means;
         means.resize(static_cast<std::size_t>(c.filled));
@@ -112,7 +115,8 @@ table_extract extract_table(const daily_series& series, const table_request& req
                 std::copy(means.begin(), means.end(), cells.rtmean.begin() + static_cast<std::ptrdiff_t>(cells.at(c.start_day, 1)));
                 std::copy(c.year, c.year + c.filled, cells.yrank.begin() + static_cast<std::ptrdiff_t>(cells.at(c.start_day, 1)));
             }
-    });
+        },
+        coverage);
     // Window (1, 1) always ends by the last date, so it ranks every year
     // that any window ranks.
     x.grid.last_year = last_year;

@@ -41,10 +41,12 @@ struct table_extract {
 };
 
 // Ranks every window of `series` (extended, its last date the reference of
-// every window) on `threads` threads and keeps what `request` asks for.
+// every window) on `threads` threads, under `coverage` as fulltable does,
+// and keeps what `request` asks for.
 // Failures: a mean whose field would hold no number (the table fulltable
 // writes for it is one topten and the pictures refuse), named as
 // fulltable's warning names it.
-table_extract extract_table(const daily_series& series, const table_request& request, int threads);
+table_extract extract_table(const daily_series& series, const table_request& request, int threads,
+                            const coverage_rule& coverage = {});
 
 }  // namespace core
