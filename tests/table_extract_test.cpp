@@ -127,8 +127,8 @@ struct cell_keeper : core::table_cell_visitor {
 
 // The table fulltable would write for `s`, formatted a start day at a
 // time as the reader asks for bytes, and read back.
-cell_keeper read_back(const core::daily_series& s) {
-    core::ranks_all_builder builder(s);
+cell_keeper read_back(const core::daily_series& s, const core::coverage_rule& coverage) {
+    core::ranks_all_builder builder(s, coverage);
     std::string block(core::start_day_bytes(builder.positions()), '\0');
     int next_day = 1;
     std::size_t at = block.size();
@@ -147,24 +147,42 @@ cell_keeper read_back(const core::daily_series& s) {
         "the table");
     cell_keeper keeper;
     core::read_table_cells(source, keeper, nullptr);
+    EXPECT_EQ(source.line_number(), core::table_lines);
     return keeper;
 }
+
+void expect_extract_equals_table(const core::daily_series& s, const core::coverage_rule& coverage);
 
 }  // namespace
 
 TEST(TableExtract, EqualsTheTableReadBack) {
     const core::daily_series s = extended_series(extract_input());
-    const cell_keeper table = read_back(s);
+    for (int percent : {0, 90}) {
+        SCOPED_TRACE(percent ? "--min-coverage 90" : "no coverage rule");
+        core::coverage_rule coverage;
+        coverage.percent = percent;
+        expect_extract_equals_table(s, coverage);
+    }
+}
+
+namespace {
+
+void expect_extract_equals_table(const core::daily_series& s, const core::coverage_rule& coverage) {
+    const cell_keeper table = read_back(s, coverage);
 
     // Every cell, in memory on two threads, with its means as read back.
     std::vector<cell> memory(core::table_pairs);
-    core::rank_every_window(s, 2, [&](const core::ranked_cell& c) {
-        cell& m = memory[static_cast<std::size_t>((c.start_day - 1) * 365 + c.duration - 1)];
-        m.nyears = c.nyears;
-        m.mean.resize(static_cast<std::size_t>(c.filled));
-        for (int p = 0; p < c.filled; ++p) ASSERT_TRUE(core::table_mean(c.mean[p], m.mean[static_cast<std::size_t>(p)]));
-        m.year.assign(c.year, c.year + c.filled);
-    });
+    core::rank_every_window(
+        s, 2,
+        [&](const core::ranked_cell& c) {
+            cell& m = memory[static_cast<std::size_t>((c.start_day - 1) * 365 + c.duration - 1)];
+            m.nyears = c.nyears;
+            m.mean.resize(static_cast<std::size_t>(c.filled));
+            for (int p = 0; p < c.filled; ++p)
+                ASSERT_TRUE(core::table_mean(c.mean[p], m.mean[static_cast<std::size_t>(p)]));
+            m.year.assign(c.year, c.year + c.filled);
+        },
+        coverage);
     int wrong = 0;
     for (std::size_t i = 0; i < memory.size(); ++i) {
         const cell &a = memory[i], &b = table.cells[i];
@@ -183,7 +201,7 @@ TEST(TableExtract, EqualsTheTableReadBack) {
         request.year = year;
         request.windows = {{40, 30}, {200, 5}, {1, 365}, {172, 30}};
         request.durations = {1, 7, 365};
-        core::table_extract x = core::extract_table(s, request, 2);
+        core::table_extract x = core::extract_table(s, request, 2, coverage);
         EXPECT_EQ(x.positions, 140);
         EXPECT_EQ(x.grid.last_year, 1910);
         int wrong_cells = 0, ranked = 0;
@@ -199,7 +217,7 @@ TEST(TableExtract, EqualsTheTableReadBack) {
                                   << got.count << ", the table's " << want.cold_rank << " of " << want.count;
             }
         EXPECT_EQ(wrong_cells, 0);
-        EXPECT_GT(ranked, 10000);
+        EXPECT_GT(ranked, coverage.on() ? 5000 : 10000);
         for (std::size_t w = 0; w < request.windows.size(); ++w) {
             const auto [j, k] = request.windows[w];
             const cell& c = table.cells[static_cast<std::size_t>((j - 1) * 365 + k - 1)];
@@ -221,6 +239,8 @@ TEST(TableExtract, EqualsTheTableReadBack) {
         }
     }
 }
+
+}  // namespace
 
 TEST(TableExtract, AMeanNoFieldCouldHoldFailsLikeTheTable) {
     // Day 3's TMAX of 3.0E7 (a field the daily reader takes) gives its one
