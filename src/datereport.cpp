@@ -4,6 +4,7 @@
 // today's date.
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/reports/request.hpp"
 #include "core/reports/status_figures.hpp"
 #include "core/reports/status_files.hpp"
+#include "core/reports/status_rows.hpp"
 #include "core/series/daily_series.hpp"
 
 namespace {
@@ -35,19 +37,22 @@ int datereport(int argc, char** argv) {
     const int d = checked_day_of_year(requested);
     const std::string today = today_ccyymmdd();
     const std::string region(without_trailing_blanks(args[3]));
-    const output_names names = form_output_names(region + "_ranks_" + today + ".txt", region + "_ts_" + today + ".txt");
+    // A format's extension takes the place of .txt.
+    const std::string extension = options.format == output_format::text ? ".txt" : format_extension(options.format);
+    const output_names names =
+        form_output_names(region + "_ranks_" + today + extension, region + "_ts_" + today + extension);
 
     line_reader input(STDIN_FILENO, "standard input");
     daily_series series = read_daily_series(input);
 
-    status_files files(names);
+    status_files files(names, options.format);
     files.write(dated_status(series, requested, d, options.coverage));
     files.commit();
     return 0;
 }
 
 const core::program_help help = {
-    "datereport [--min-coverage PERCENT] YY MM DD REGION < SERIES",
+    "datereport [--min-coverage PERCENT] [--format FORMAT] YY MM DD REGION < SERIES",
     "Ranks the periods of the eleven standard durations (1 day to 1 year) that\n"
     "end on the date YY MM DD among the same periods of every year since 1895,\n"
     "from a region's daily series on standard input, and writes the rank file\n"
@@ -58,7 +63,7 @@ const core::program_help help = {
     "  MM      month, 1 to 12 (its first two characters)\n"
     "  DD      day of the month (its first two characters)\n"
     "  REGION  the start of both file names; may hold a directory part\n",
-    core::min_coverage_help,
+    {std::begin(core::status_files_options_help), std::end(core::status_files_options_help)},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // date of the input) rank within the whole period of record, for the
 // element named on the command line (TAVG, TMIN or TMAX; a day counts by
 // its TMAX value), written to region_ELEM_ranks and region_ELEM_ts.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/reports/period_of_record.hpp"
 #include "core/reports/request.hpp"
 #include "core/reports/status_files.hpp"
+#include "core/reports/status_rows.hpp"
 
 namespace {
 
@@ -28,12 +30,14 @@ int elemreport(int argc, char** argv) {
     const day_rule rule = rule_of_element(element, options.coverage, 4);
     const std::string region(without_trailing_blanks(args[4]));
     const std::string stem = region + "_" + element;
-    run_period_of_record(requested, form_output_names(stem + "_ranks", stem + "_ts"), rule, options.coverage);
+    const std::string extension = format_extension(options.format);
+    run_period_of_record(requested, form_output_names(stem + "_ranks" + extension, stem + "_ts" + extension), rule,
+                         options);
     return 0;
 }
 
 const core::program_help help = {
-    "elemreport [--min-coverage PERCENT] YY MM DD ELEM REGION < SERIES",
+    "elemreport [--min-coverage PERCENT] [--format FORMAT] YY MM DD ELEM REGION < SERIES",
     "Ranks the periods of the eleven standard durations (1 day to 1 year) that\n"
     "end on the date YY MM DD within the whole record, 1895 to the last year of\n"
     "a region's daily series on standard input, by the mean of the element\n"
@@ -48,7 +52,7 @@ const core::program_help help = {
     "          other text adds nothing, so every value is 0 (and with\n"
     "          --min-coverage it is refused)\n"
     "  REGION  the start of both file names; may hold a directory part\n",
-    core::min_coverage_help,
+    {std::begin(core::status_files_options_help), std::end(core::status_files_options_help)},
 };
 
 }  // namespace

@@ -81,7 +81,7 @@ const core::program_help help = {
     "--min-coverage ranks only the years that count and says nothing of it.\n",
     "  RG  region code: the first two characters (a shorter one is padded with\n"
     "      blanks); it may not hold a '/'\n",
-    core::min_coverage_help,
+    {core::min_coverage_help},
     "  RANKS_ALL_DIR  the table directory, which must exist; when unset or\n"
     "                 empty, the directory fixed at build time:\n"
     "                 " FULLTABLE_OUTPUT_DIR "\n"

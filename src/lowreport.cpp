@@ -2,9 +2,11 @@
 // date of the input) rank within the whole period of record, by the mean
 // of TMIN alone (a day counts by its TMIN value), written to the files
 // region_ranks and region_ts.
+#include <iterator>
+
 #include "core/base/program.hpp"
 #include "core/reports/region_report.hpp"
-#include "core/series/coverage.hpp"
+#include "core/reports/status_rows.hpp"
 
 namespace {
 
@@ -14,7 +16,7 @@ int lowreport(int argc, char** argv) {
 }
 
 const core::program_help help = {
-    "lowreport [--min-coverage PERCENT] YY MM DD REGION < SERIES",
+    "lowreport [--min-coverage PERCENT] [--format FORMAT] YY MM DD REGION < SERIES",
     "Ranks the periods of the eleven standard durations (1 day to 1 year) that\n"
     "end on the date YY MM DD within the whole record, 1895 to the last year of\n"
     "a region's daily series on standard input, by the mean of TMIN alone (a\n"
@@ -24,7 +26,7 @@ const core::program_help help = {
     "date in each of year, month and day is replaced by that last date. A blank\n"
     "argument prints the usage line and reads nothing.\n",
     core::region_report_arguments,
-    core::min_coverage_help,
+    {std::begin(core::status_files_options_help), std::end(core::status_files_options_help)},
 };
 
 }  // namespace

@@ -3,10 +3,13 @@
 // standard durations, printed as one table on standard output.
 #include <unistd.h>
 
+#include <iterator>
+
 #include "core/base/io.hpp"
 #include "core/base/program.hpp"
 #include "core/reports/request.hpp"
 #include "core/reports/status_figures.hpp"
+#include "core/reports/status_rows.hpp"
 #include "core/reports/status_table.hpp"
 #include "core/series/daily_series.hpp"
 
@@ -19,12 +22,16 @@ int nowreport(int argc, char** argv) {
     read_report_options(argc, argv, options);
     line_reader input(STDIN_FILENO, "standard input");
     daily_series series = read_daily_series(input);
-    write_status_table(standard_output(), last_day_status(series, options.coverage));
+    const status_figures figures = last_day_status(series, options.coverage);
+    if (options.format == output_format::text)
+        write_status_table(standard_output(), figures);
+    else
+        write_status_rows(standard_output(), options.format, figures);
     return 0;
 }
 
 const core::program_help help = {
-    "nowreport [--min-coverage PERCENT] < SERIES",
+    "nowreport [--min-coverage PERCENT] [--format FORMAT] < SERIES",
     "Ranks the periods of the eighteen standard durations (1 day to 1 year)\n"
     "that end on the last day of a region's daily series, read on standard\n"
     "input, among the same periods of every year since 1895, and prints one\n"
@@ -33,7 +40,7 @@ const core::program_help help = {
     "its anomaly and the lowest and highest means on record. Arguments after\n"
     "the options are ignored.\n",
     "",
-    core::min_coverage_help,
+    {std::begin(core::status_table_options_help), std::end(core::status_table_options_help)},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/base/io.hpp"
 #include "core/base/program.hpp"
 #include "core/base/threads.hpp"
+#include "core/series/coverage.hpp"
 #include "core/series/daily_series.hpp"
 #include "page/command_line.hpp"
 #include "page/figures.hpp"
@@ -53,15 +54,13 @@ const core::program_help help = {
     "only once it is complete.\n"
     "Example: rankpage --name \"New York State\" ny.html < ny.daily\n",
     "  OUTPUT.html  the page to write\n",
-    "  --min-coverage PERCENT  rank only the years whose period has at least\n"
-    "                     PERCENT (1 to 100) of its days counted, a day counting\n"
-    "                     only with both values present, as the reports do\n"
-    "  --name TEXT        the place the series is of (default: \"this series\")\n"
-    "  --date YYYY-MM-DD  the reference date, within the series: the page the\n"
-    "                     series cut after that date gives (default: its last date)\n"
-    "  --source TEXT      a line naming the data, shown in the page\n"
-    "  --top DAYS[,DAYS...]  durations of the top-ten tables, 1 to 365 days, at\n"
-    "                     most 10 (default: 7,30,90)\n",
+    {core::min_coverage_help,
+     "  --name TEXT        the place the series is of (default: \"this series\")\n"
+     "  --date YYYY-MM-DD  the reference date, within the series: the page the\n"
+     "                     series cut after that date gives (default: its last date)\n"
+     "  --source TEXT      a line naming the data, shown in the page\n"
+     "  --top DAYS[,DAYS...]  durations of the top-ten tables, 1 to 365 days, at\n"
+     "                     most 10 (default: 7,30,90)\n"},
     "  RANKPAGE_THREADS   at most this many threads (a positive whole number);\n"
     "                     when unset or empty, the cores available (up to 8)\n"
     "  SOURCE_DATE_EPOCH  the time the page says it was made, in seconds since\n"

@@ -74,3 +74,24 @@ TEST(Calendar, MonthAndDayOfADayOfTheYear) {
         }
     }
 }
+
+// Day slot n of year y is the date n - 1 days after 1 January of y: slot
+// 366 of a common year is the next 1 January, slot 60 of a leap year 29
+// February, and the slots past a year's end run on into the next.
+TEST(Calendar, DateOfADaySlot) {
+    struct row {
+        int year, slot;
+        core::date want;
+    } rows[] = {
+        {2015, 1, {2015, 1, 1}},      {2015, 365, {2015, 12, 31}}, {2015, 366, {2016, 1, 1}},
+        {2016, 60, {2016, 2, 29}},    {2015, 60, {2015, 3, 1}},    {2016, 366, {2016, 12, 31}},
+        {2016, 370, {2017, 1, 4}},    {2016, 364, {2016, 12, 29}}, {1900, 60, {1900, 3, 1}},
+        {2000, 60, {2000, 2, 29}},    {2100, 366, {2101, 1, 1}},   {2015, 729, {2016, 12, 29}},
+        {2015, 731, {2016, 12, 31}},  {1894, 365, {1894, 12, 31}}, {9999, 366, {10000, 1, 1}},
+    };
+    for (const row& r : rows) {
+        core::date d = core::date_of_slot(r.year, r.slot);
+        EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, r.want.year * 10000 + r.want.month * 100 + r.want.day)
+            << r.year << " slot " << r.slot;
+    }
+}

@@ -25,7 +25,7 @@ const char* const usage_5 = " USAGE: <YY> <MM> <DD> <ELEM> <STATE/REGION> < Inpu
 // One row per program. `helpx` is what `PROGRAM --helpx` gives with a
 // directory on standard input: the programs that read options refuse it
 // as an unknown option; rankmap and rankchart write their usage line for
-// the blank arguments after it, and topten refuses the number "--hel".
+// the blank arguments after it.
 // `PROGRAM --help x` gives the same, since "--help" counts only as the
 // only argument, unless the row says otherwise.
 struct outcome {
@@ -56,8 +56,8 @@ const std::vector<program_row> programs = {
     {"lowreport", unknown("lowreport"), std::nullopt, true},
     {"elemreport", unknown("elemreport"), std::nullopt, true},
     {"fulltable", unknown("fulltable"), std::nullopt, true},
-    {"topten", {1, "", "topten: argument 1, columns 1-5: malformed integer field '--hel'\n"}},
-    {"topten-trace", {1, "", "topten-trace: argument 1, columns 1-5: malformed integer field '--hel'\n"}},
+    {"topten", unknown("topten"), std::nullopt, true},
+    {"topten-trace", unknown("topten-trace"), std::nullopt, true},
     {"ghcnimport", unknown("ghcnimport"), std::nullopt, true},
     {"regionseries", unknown("regionseries"), std::nullopt, true},
     {"rankmap", unknown("rankmap"), std::nullopt, true},

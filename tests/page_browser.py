@@ -153,6 +153,9 @@ def read_page(d, mode):
     heading = d.find_element(By.ID, "title")
     check(heading.get_attribute("data-place") == "New York State" and heading.get_attribute("data-date") == "2025-03-02",
           mode + ": the heading's place and date read back")
+    links = d.find_elements(By.CSS_SELECTOR, 'a[download][href^="data:text/csv"]')
+    check(len(links) == 1 and links[0].get_attribute("download") == "status-2025-03-02.csv",
+          mode + ": the status table's CSV link")
     images = d.find_elements(By.CSS_SELECTOR, "figure img")
     check(len(images) == 4 and all(i.get_attribute("alt") for i in images), mode + ": four pictures, each with its text")
 

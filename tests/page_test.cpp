@@ -62,7 +62,8 @@ core::duration_status row(int days, int nyears, int cold_rank, float value = 50.
     r.warm_rank = nyears - cold_rank + 1;
     r.percentile = nyears > 0 ? static_cast<float>(cold_rank) * 100.0f / static_cast<float>(nyears + 1) : NAN;
     r.value = value;
-    r.last_day = {2025, 2, 28};
+    r.has_rank = nyears > 0;
+    r.end = {2025, 2, 28};
     return r;
 }
 

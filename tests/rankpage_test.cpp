@@ -92,23 +92,29 @@ std::string topten_lines(const std::string& page, int days, const std::string& e
 
 // The PNG bytes of the page's images whose alternative text starts with
 // `alt`, in page order.
+// The bytes of a base64 text.
+std::string decoded(const std::string& b64) {
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned v = 0;
+    int n = 0;
+    for (char c : b64) {
+        if (c == '=') break;
+        v = v << 6 | static_cast<unsigned>(digits.find(c));
+        if ((n += 6) >= 8) bytes.push_back(static_cast<char>((v >> (n -= 8)) & 0xff));
+    }
+    return bytes;
+}
+
 std::vector<std::string> images(const std::string& page, const std::string& alt) {
     std::vector<std::string> found;
     const std::string src = "<img src=\"data:image/png;base64,";
-    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (std::size_t at = page.find(src); at != std::string::npos; at = page.find(src, at + 1)) {
         std::size_t start = at + src.size(), end = page.find('"', start);
         std::size_t tag_end = page.find('>', end);
         std::size_t alt_at = page.find(" alt=\"", end);
         if (alt_at > tag_end || page.compare(alt_at + 6, alt.size(), alt) != 0) continue;
-        std::string bytes;
-        unsigned v = 0;
-        int n = 0;
-        for (std::size_t i = start; i < end && page[i] != '='; ++i) {
-            v = v << 6 | static_cast<unsigned>(digits.find(page[i]));
-            if ((n += 6) >= 8) bytes.push_back(static_cast<char>((v >> (n -= 8)) & 0xff));
-        }
-        found.push_back(bytes);
+        found.push_back(decoded(page.substr(start, end - start)));
     }
     return found;
 }
@@ -222,6 +228,16 @@ void expect_figures_of_the_programs(const std::vector<std::string>& rule) {
         EXPECT_TRUE(charts[c] == read_file(dir + "/chart.png")) << "chart of " << windows[c][1] << " days";
     }
     EXPECT_EQ(images(page, "Rank map of 2025 for Gap County").size(), 1u);
+
+    // The download link holds nowreport's CSV of the same run.
+    run_result csv = run(program("nowreport"), with_rule({"--format", "csv"}), "", o);
+    ASSERT_EQ(csv.status, 0);
+    const std::string link = "<a href=\"data:text/csv;charset=utf-8;base64,";
+    std::size_t at = page.find(link);
+    ASSERT_NE(at, std::string::npos);
+    at += link.size();
+    EXPECT_EQ(decoded(page.substr(at, page.find('"', at) - at)), csv.out);
+    EXPECT_NE(page.find("\" download=\"status-2025-03-02.csv\">"), std::string::npos);
 }
 
 }  // namespace

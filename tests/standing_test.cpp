@@ -15,8 +15,9 @@ TEST(Standing, CountedAmongTheYearsWithAMean) {
         int cold_rank, count;
     } examples[] = {
         {"sorted: the position", {1, 2, 3, 4}, {1903, 1901, 1904, 1902}, 1904, true, 3, 4},
-        {"not listed", {1, 2}, {1901, 1902}, 1903, false, 0, 0},
-        {"listed without a mean", {1, -999, 3}, {1901, 1902, 1903}, 1902, false, 0, 0},
+        // Not ranked: the count is still the window's years with a mean.
+        {"not listed", {1, 2}, {1901, 1902}, 1903, false, 0, 2},
+        {"listed without a mean", {1, -999, 3}, {1901, 1902, 1903}, 1902, false, 0, 2},
         // A year without a mean stays at its chronological place, so the
         // positions after it are not ranks: 1897 at position 3 is the coldest
         // of the three years with a mean, 1898 the warmest.
@@ -31,9 +32,9 @@ TEST(Standing, CountedAmongTheYearsWithAMean) {
         core::year_standing s =
             core::standing_in(e.means.data(), e.years.data(), static_cast<int>(e.years.size()), e.year);
         EXPECT_EQ(s.ranked, e.ranked) << e.what;
+        EXPECT_EQ(s.count, e.count) << e.what;
         if (!e.ranked) continue;
         EXPECT_EQ(s.cold_rank, e.cold_rank) << e.what;
-        EXPECT_EQ(s.count, e.count) << e.what;
     }
     core::year_standing one = core::standing_in(std::vector<float>{7}.data(), std::vector<int>{1901}.data(), 1, 1901);
     EXPECT_FALSE(core::warmest_of_all(one));  // a single year is no record

@@ -28,6 +28,10 @@ const int lengths[11] = {1, 3, 4, 7, 14, 21, 30, 90, 182, 273, 365};
 const char* const labels[11] = {" 1-day", " 3-day", " 4-day", "1-week", "2-week", "3-week",
                                 " 1-mon", " 3-mon", " 6-mon", " 9-mon", "1-year"};
 const char* const months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+// The eighteen durations of the last-day report.
+const int lengths18[18] = {1, 3, 4, 7, 14, 21, 30, 60, 90, 121, 152, 182, 212, 243, 273, 304, 334, 365};
+const char* const labels18[18] = {" 1-day", " 3-day", " 4-day", "1-week", "2-week", "3-week", " 1-mon", " 2-mon", " 3-mon",
+                                  " 4-mon", " 5-mon", " 6-mon", " 7-mon", " 8-mon", " 9-mon", "10-mon", "11-mon", "1-year"};
 
 // The years 1895 to 9999, each a row of 733 slots made when first written;
 // a row never written reads as missing.
@@ -314,10 +318,6 @@ inline files period_of_record(const std::string& input, int y, int m, int n, rul
 
 // The last-day report (nowreport's table), with `percent` as datereport's.
 inline std::string nowreport(const series& loaded, int percent = 0) {
-    static const int lengths18[18] = {1, 3, 4, 7, 14, 21, 30, 60, 90, 121, 152, 182, 212, 243, 273, 304, 334, 365};
-    static const char* const labels18[18] = {" 1-day", " 3-day", " 4-day", "1-week", "2-week", "3-week",
-                                             " 1-mon", " 2-mon", " 3-mon", " 4-mon", " 5-mon", " 6-mon",
-                                             " 7-mon", " 8-mon", " 9-mon", "10-mon", "11-mon", "1-year"};
     auto s = std::make_unique<series>(loaded);
     const int ly = s->ly, lm = s->lm, ld = s->ln;
     extend(*s, ly);

@@ -31,7 +31,7 @@ void cut_at_request(core::daily_series& series, const page_request& request) {
     core::cut_after(series, request.date);
 }
 
-bool has_rank(const core::duration_status& row) { return row.nyears > 0 && !std::isnan(row.value); }
+bool has_rank(const core::duration_status& row) { return row.has_rank && !std::isnan(row.value); }
 
 int headline_row(const core::status_figures& status) {
     int best = -1;

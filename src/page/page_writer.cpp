@@ -11,7 +11,9 @@
 
 #include "core/base/failure.hpp"
 #include "core/base/program.hpp"
+#include "core/base/rows.hpp"
 #include "core/base/text.hpp"
+#include "core/reports/status_rows.hpp"
 #include "core/series/window.hpp"
 #include "page/html.hpp"
 #include "page/wording.hpp"
@@ -35,6 +37,7 @@ h1{font-size:1.7rem;line-height:1.25;margin:1.25rem 0 .4rem}
 h2{font-size:1.25rem;line-height:1.3;margin:2rem 0 .6rem}
 h1,h2,p,li,caption,figcaption,td,th{overflow-wrap:anywhere}
 #headline{font-size:1.2rem;margin:.4rem 0 1rem}
+code{font-size:.95em}
 .note{color:#444}
 .scroll{overflow-x:auto;max-width:100%;margin:.5rem 0}
 .scroll:focus{outline:2px solid #2166ac}
@@ -160,7 +163,7 @@ void heading(std::string& h, const page_figures& f, const page_request& r) {
     if (f.headline >= 0) {
         const core::duration_status& row = f.status.durations[static_cast<std::size_t>(f.headline)];
         h += "<p id=\"headline\"" + attribute("data-days", std::to_string(row.days)) +
-             attribute("data-first", core::iso_date(row.first_day)) + attribute("data-last", core::iso_date(row.last_day)) +
+             attribute("data-first", core::iso_date(row.start)) + attribute("data-last", core::iso_date(row.end)) +
              attribute("data-years", std::to_string(row.nyears)) + attribute("data-cold-rank", std::to_string(row.cold_rank)) +
              attribute("data-warm-rank", std::to_string(row.warm_rank)) +
              attribute("data-percentile", figure_text(row.percentile, 1)) + ">" +
@@ -189,8 +192,8 @@ void status_table(std::string& h, const page_figures& f, const page_request& r) 
         const bool ranked = has_rank(row);
         const std::string mean = figure_text(row.value, 2), anomaly = figure_text(row.anomaly, 2);
         const std::string low = figure_text(row.low, 2), high = figure_text(row.high, 2);
-        h += "<tr" + attribute("data-days", std::to_string(row.days)) + attribute("data-first", core::iso_date(row.first_day)) +
-             attribute("data-last", core::iso_date(row.last_day)) + attribute("data-years", std::to_string(std::max(row.nyears, 0)));
+        h += "<tr" + attribute("data-days", std::to_string(row.days)) + attribute("data-first", core::iso_date(row.start)) +
+             attribute("data-last", core::iso_date(row.end)) + attribute("data-years", std::to_string(std::max(row.nyears, 0)));
         if (ranked)
             h += attribute("data-cold-rank", std::to_string(row.cold_rank)) +
                  attribute("data-warm-rank", std::to_string(row.warm_rank)) +
@@ -199,8 +202,8 @@ void status_table(std::string& h, const page_figures& f, const page_request& r) 
         if (!low.empty()) h += attribute("data-low", low) + attribute("data-low-year", std::to_string(record_year(row, false)));
         if (!high.empty())
             h += attribute("data-high", high) + attribute("data-high-year", std::to_string(record_year(row, true)));
-        h += "><th scope=\"row\">" + escaped(duration_name(row.label)) + "</th><td>" + core::iso_date(row.first_day) +
-             "</td><td>" + core::iso_date(row.last_day) + "</td>";
+        h += "><th scope=\"row\">" + escaped(duration_name(row.label)) + "</th><td>" + core::iso_date(row.start) +
+             "</td><td>" + core::iso_date(row.end) + "</td>";
         if (ranked) {
             const bool warm = row.warm_rank <= row.cold_rank;
             const std::string percentile = figure_text(row.percentile, 1);
@@ -222,8 +225,16 @@ void status_table(std::string& h, const page_figures& f, const page_request& r) 
              (high.empty() ? std::string() : high + " (" + std::to_string(record_year(row, true)) + ")") + "</td></tr>\n";
     }
     h += "</tbody>\n</table>\n</div>\n";
-    // Where the status table's CSV download link goes, once the reports
-    // have a CSV printer of nowreport's columns to make it with.
+    // The same rows for a spreadsheet or a script, as nowreport --format csv
+    // writes them, at full precision, from the same figures.
+    std::string csv;
+    core::out_stream rows(csv, "the status rows");
+    core::write_status_rows(rows, core::output_format::csv, f.status);
+    rows.flush();
+    h += "<p class=\"download\"><a" + attribute("href", data_url("text/csv;charset=utf-8", csv)) +
+         attribute("download", "status-" + core::iso_date(ref) + ".csv") +
+         ">Download this table as CSV</a> (the columns of <code>nowreport --format csv</code>: every figure at full "
+         "precision, an empty field where there is none).</p>\n";
     h += "</section>\n";
 }
 
@@ -264,8 +275,8 @@ void chart_figures(std::string& h, const page_figures& f, const page_request& r,
     for (std::size_t i = 0; i < f.charts.size(); ++i) {
         const chart_figure& c = f.charts[i];
         const core::duration_status& row = f.status.durations[c.row];
-        const std::string period = "The " + std::to_string(c.days) + " days from " + long_date(row.first_day) + " to " +
-                                   long_date(row.last_day);
+        const std::string period = "The " + std::to_string(c.days) + " days from " + long_date(row.start) + " to " +
+                                   long_date(row.end);
         h += "<figure>\n";
         if (c.drawn) {
             const core::window_ranks& w = c.window;

@@ -46,8 +46,8 @@ std::string rank_words(const core::duration_status& row) {
 }
 
 std::string headline_sentence(const core::duration_status& row, const std::string& place) {
-    std::string period = row.days == 1 ? long_date(row.last_day) + " was"
-                                       : "The " + std::to_string(row.days) + " days to " + long_date(row.last_day) + " were";
+    std::string period = row.days == 1 ? long_date(row.end) + " was"
+                                       : "The " + std::to_string(row.days) + " days to " + long_date(row.end) + " were";
     std::string words = rank_words(row);
     // "warmest of 131" stands alone as "the warmest of 131 years".
     std::string sentence = period + " the " + words + " years";

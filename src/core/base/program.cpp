@@ -30,7 +30,11 @@ const program_help* running_help = nullptr;
 std::string help_text(const char* program, const program_help& help) {
     std::string text = std::string("Usage: ") + help.usage + "\n\n" + help.description + "\n";
     if (help.arguments[0] != '\0') text += std::string("Arguments:\n") + help.arguments + "\n";
-    if (help.options[0] != '\0') text += std::string("Options, before the arguments:\n") + help.options + "\n";
+    if (!help.options.empty()) {
+        text += "Options, before the arguments:\n";
+        for (const char* o : help.options) text += o;
+        text += "\n";
+    }
     if (help.environment[0] != '\0') text += std::string("Environment:\n") + help.environment + "\n";
     text +=
         "Either option, as the only argument:\n"

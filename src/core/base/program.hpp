@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -25,8 +26,9 @@ struct program_help {
     // ended by a line feed; empty for a program that takes none.
     const char* arguments;
     // The options taken before the arguments (core/base/options.hpp), in
-    // the same form; empty for a program that takes none.
-    const char* options = "";
+    // the same form, a text for each option or group of them; none for a
+    // program that takes none.
+    std::vector<const char*> options = {};
     // The environment variables the program reads, in the same form; empty
     // for a program that reads none.
     const char* environment = "";

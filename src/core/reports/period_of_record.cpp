@@ -66,9 +66,11 @@ status_figures period_of_record_status(daily_series& series, const date& request
 
         // A value enters the total (and shows in the series file) when it is
         // zero or more; the current year is ranked only with a positive one.
-        duration_status line{window.label, k, date_of_slot(current, j), date_of_slot(current, j + k - 1),
-                             w.nyears, no_rank, no_rank, no_value, no_value, no_value,
+        duration_status line{window.label, w.nyears, no_rank, no_rank, no_value, no_value, no_value,
                              no_value, no_value, {}};
+        line.days = k;
+        line.start = date_of_slot(current, j);
+        line.end = date_of_slot(current, j + k - 1);
         bool ranked = false;
         float total = 0.0f;
         for (int p = 1; p <= w.filled(); ++p) {
@@ -85,8 +87,9 @@ status_figures period_of_record_status(daily_series& series, const date& request
                 line.warm_rank = w.nyears - p + 1;
                 line.value = v;
             }
-            line.ranked.push_back({w.nyears - p + 1, y + window.year_shift, shown});
+            line.ranked.push_back({w.nyears - p + 1, y + window.year_shift, shown, any_sign || v >= 0.0f});
         }
+        line.has_rank = ranked;
         if (ranked) {
             float average = total / static_cast<float>(w.nyears);
             line.anomaly = line.value - average;
@@ -97,11 +100,11 @@ status_figures period_of_record_status(daily_series& series, const date& request
 }
 
 void run_period_of_record(const date& requested, const output_names& names, day_rule rule,
-                          const coverage_rule& coverage) {
+                          const report_options& options) {
     line_reader input(STDIN_FILENO, "standard input");
     daily_series series = read_daily_series(input);
-    status_files files(names);
-    files.write(period_of_record_status(series, requested, rule, coverage));
+    status_files files(names, options.format);
+    files.write(period_of_record_status(series, requested, rule, options.coverage));
     files.commit();
 }
 

@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "core/reports/request.hpp"
 #include "core/reports/status_figures.hpp"
 #include "core/reports/status_files.hpp"
 #include "core/series/daily_series.hpp"
@@ -50,8 +51,8 @@ status_figures period_of_record_status(daily_series& series, const date& request
 
 // The whole run after the command line has been read and checked: loads
 // the daily series from standard input, creates the two files named
-// `names`, writes them and puts them in place.
+// `names`, writes them in the format of the options and puts them in place.
 void run_period_of_record(const date& requested, const output_names& names, day_rule rule,
-                          const coverage_rule& coverage);
+                          const report_options& options);
 
 }  // namespace core

@@ -26,8 +26,9 @@ void run_region_report(int argc, char** argv, day_rule rule) {
     const date requested = read_requested_date(args);
     checked_day_of_year(requested);
     const std::string region(without_trailing_blanks(args[3]));
-    run_period_of_record(requested, form_output_names(region + "_ranks", region + "_ts"), rule,
-                         options.coverage);
+    const std::string extension = format_extension(options.format);
+    run_period_of_record(requested, form_output_names(region + "_ranks" + extension, region + "_ts" + extension),
+                         rule, options);
 }
 
 }  // namespace core

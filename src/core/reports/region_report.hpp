@@ -12,8 +12,8 @@ extern const char* const region_report_arguments;
 
 // The whole run: the options read (core/reports/request.hpp), the usage
 // check on all four arguments, the date read and checked, the files
-// REGION_ranks and REGION_ts named and checked, then the period-of-record
-// run.
+// REGION_ranks and REGION_ts (with .csv or .json after them for those
+// formats) named and checked, then the period-of-record run.
 void run_region_report(int argc, char** argv, day_rule rule);
 
 }  // namespace core

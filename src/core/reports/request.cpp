@@ -12,7 +12,8 @@ namespace core {
 const char* const date_and_region_usage = "USAGE: <YY> <MM> <DD> <STATE/REGION> < Input File";
 
 program_arguments read_report_options(int argc, char** argv, report_options& options) {
-    int first = read_leading_options(argc, argv, {min_coverage_option(options.coverage)});
+    int first =
+        read_leading_options(argc, argv, {min_coverage_option(options.coverage), format_option(options.format)});
     return arguments_after(argc, argv, first);
 }
 

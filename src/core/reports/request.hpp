@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "core/base/options.hpp"
+#include "core/base/rows.hpp"
 #include "core/series/calendar.hpp"
 #include "core/series/coverage.hpp"
 
 namespace core {
 
 // The options every status report takes before its arguments
-// (core/base/options.hpp): --min-coverage PERCENT.
+// (core/base/options.hpp): --min-coverage PERCENT and --format FORMAT.
 struct report_options {
     coverage_rule coverage;
+    output_format format = output_format::text;
 };
 // Reads them from argv and gives the arguments after them.
 program_arguments read_report_options(int argc, char** argv, report_options& options);

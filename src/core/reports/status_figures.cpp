@@ -21,11 +21,12 @@ status_figures ranked_means(const daily_series& series, const duration_set& set,
         window_means(series, window.start, window.length, e, w, coverage);
         rank_window(w);
         const window_status st = window_status_of(w, e);
-        duration_status line{window.label,    window.length, date_of_slot(e, window.start),
-                             date_of_slot(e, window.start + window.length - 1),
-                             w.nyears,        st.cold_rank,  st.warm_rank,
-                             st.percentile,   st.value,      st.anomaly,
-                             st.low,          st.high,       {}};
+        duration_status line{window.label, w.nyears, st.cold_rank, st.warm_rank, st.percentile, st.value,
+                             st.anomaly, st.low, st.high, {}};
+        line.days = window.length;
+        line.start = date_of_slot(e, window.start);
+        line.end = date_of_slot(e, window.start + window.length - 1);
+        line.has_rank = st.has_year;
         for (int p = 1; p <= w.filled(); ++p)
             line.ranked.push_back({w.nyears - p + 1, w.year[static_cast<std::size_t>(p - 1)] + window.year_shift,
                                    w.mean[static_cast<std::size_t>(p - 1)]});

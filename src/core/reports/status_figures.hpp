@@ -18,23 +18,26 @@ namespace core {
 struct ranked_entry {
     std::int32_t warm_rank;   // nyears - position + 1
     std::int32_t year_label;  // the year, or the next one for a window that reaches back across 1 January
-    float value;
+    float value;              // the missing value where it has none
+    bool has_value = true;
 };
 
 // The line of one duration.
 struct duration_status {
     std::string_view label;
-    std::int32_t days;  // the duration's length
-    // The first and the last day of the reference year's period: day slots
-    // j to j + k - 1 of the year it is ranked for, so a period that reaches
-    // back into a leap year ends the day before the reference date.
-    date first_day, last_day;
     std::int32_t nyears;  // the years ranked, as the report shows the count
     // The reference year's cold rank, warm rank, percentile, value and
     // anomaly, or the report's no-value figures when it is not ranked.
     std::int32_t cold_rank, warm_rank;
     float percentile, value, anomaly, low, high;
     std::vector<ranked_entry> ranked;  // lowest mean first
+    // The duration in days, and the first and last day of the reported
+    // year's period (day slots j to j + k - 1 of that year).
+    std::int32_t days = 0;
+    date start{}, end{};
+    // Whether the reported year is ranked: else its ranks, percentile, value
+    // and anomaly are the report's no-value figures.
+    bool has_rank = false;
 };
 
 struct status_figures {

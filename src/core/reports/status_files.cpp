@@ -10,6 +10,7 @@
 #include "core/base/text.hpp"
 #include "core/record/layout.hpp"
 #include "core/record/record.hpp"
+#include "core/reports/status_rows.hpp"
 #include "core/series/calendar.hpp"
 
 namespace core {
@@ -40,8 +41,10 @@ output_names form_output_names(std::string_view ranks, std::string_view series) 
     return names;
 }
 
-status_files::status_files(const output_names& names) : ranks_(names.ranks), series_(names.series) {
-    write_plain_line(ranks_.out(), "      Date  Duration   #years  CRank  WRank   Value Anomaly");
+status_files::status_files(const output_names& names, output_format format)
+    : format_(format), ranks_(names.ranks), series_(names.series) {
+    if (format_ == output_format::text)
+        write_plain_line(ranks_.out(), "      Date  Duration   #years  CRank  WRank   Value Anomaly");
 }
 
 void status_files::rank_line(const date& reference, std::string_view label, std::int32_t nyears,
@@ -59,6 +62,11 @@ void status_files::series_line(std::string_view label, std::int32_t warm_rank, s
 }
 
 void status_files::write(const status_figures& figures) {
+    if (format_ != output_format::text) {
+        write_rank_rows(ranks_.out(), format_, figures);
+        write_series_rows(series_.out(), format_, figures);
+        return;
+    }
     for (const duration_status& d : figures.durations) {
         for (const ranked_entry& e : d.ranked) series_line(d.label, e.warm_rank, e.year_label, e.value);
         rank_line(figures.reference, d.label, d.nyears, d.cold_rank, d.warm_rank, d.value, d.anomaly);

@@ -18,12 +18,6 @@ int days_in_month(std::int64_t year, int month_number) {
     return before[static_cast<std::size_t>(month_number) + 1] - before[static_cast<std::size_t>(month_number)];
 }
 
-date date_of_slot(std::int32_t year, int slot) {
-    while (slot > days_in_year(year)) slot -= days_in_year(year++);
-    month_day md = month_and_day(slot, calendar_leap_year(year));
-    return {year, md.month, md.day};
-}
-
 std::string iso_date(const date& d) {
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(d.year), static_cast<int>(d.month),
@@ -65,6 +59,18 @@ month_day month_and_day(int n, bool leap) {
         }
     }
     return r;
+}
+
+date date_of_slot(std::int32_t year, int slot) {
+    int n = slot;
+    for (;;) {
+        const int days = calendar_leap_year(year) ? 366 : 365;
+        if (n <= days) break;
+        n -= days;
+        ++year;
+    }
+    month_day md = month_and_day(n, calendar_leap_year(year));
+    return {year, md.month, md.day};
 }
 
 }  // namespace core

@@ -44,11 +44,6 @@ constexpr bool loader_leap_year(std::int64_t year) { return calendar_leap_year(y
 int days_in_month(std::int64_t year, int month_number);
 constexpr int days_in_year(std::int64_t year) { return calendar_leap_year(year) ? 366 : 365; }
 
-// The date of day slot `slot` (1 on) of `year`: `slot` - 1 days after 1
-// January of `year`, so the slots after a year's own days hold the next
-// year's, as the series files them.
-date date_of_slot(std::int32_t year, int slot);
-
 // A date as YYYY-MM-DD (the year in four digits or more).
 std::string iso_date(const date& d);
 // Reads a date written YYYY-MM-DD, checked against the calendar. Gives an
@@ -67,5 +62,10 @@ struct month_day {
 };
 // The last month whose days-before value is below n, and the day within it.
 month_day month_and_day(int n, bool leap);
+
+// The date of day slot `slot` (1 on) of `year`: the date slot - 1 days after
+// 1 January of that year, by the Gregorian calendar, so slot 366 of a
+// common year is 1 January of the next year.
+date date_of_slot(std::int32_t year, int slot);
 
 }  // namespace core

@@ -11,11 +11,6 @@ constexpr const char coverage_needs[] = "a whole number of percent from 1 to 100
 
 }  // namespace
 
-const char* const min_coverage_help =
-    "  --min-coverage PERCENT  rank only the years whose period has at least\n"
-    "          PERCENT (1 to 100) of its days counted, a day counting only with\n"
-    "          every value it adds present; the others are left out\n";
-
 int read_coverage_percent(const std::string& text) {
     // At most three digits after any leading zeros, so the value cannot
     // overflow whatever the text's length.

@@ -31,7 +31,10 @@ constexpr const char min_coverage_name[] = "--min-coverage";
 int read_coverage_percent(const std::string& text);
 
 // The option's lines in a program's --help.
-extern const char* const min_coverage_help;
+inline constexpr char min_coverage_help[] =
+    "  --min-coverage PERCENT  rank only the years whose period has at least\n"
+    "          PERCENT (1 to 100) of its days counted, a day counting only with\n"
+    "          every value it adds present; the others are left out\n";
 
 // The option for read_leading_options, read into `rule`.
 value_option min_coverage_option(coverage_rule& rule);

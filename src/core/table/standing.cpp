@@ -46,18 +46,15 @@ year_standing standing_in(const float* mean, const std::int32_t* year, int nyear
             at = p;
             break;
         }
+    for (int p = 0; p < nyears; ++p) s.count += !no_mean(mean[p]);
     if (at < 0 || no_mean(mean[at])) return s;
     s.ranked = true;
     s.mean = mean[at];
     // Counted without a branch a position, so the loop runs on vectors.
     const float m = s.mean;
-    int count = 0, below = 0;
-    for (int p = 0; p < nyears; ++p) {
-        const int has = !no_mean(mean[p]);
-        count += has;
-        below += has & ((mean[p] < m) | ((mean[p] == m) & (p < at)));
-    }
-    s.count = count;
+    int below = 0;
+    for (int p = 0; p < nyears; ++p)
+        below += static_cast<int>(!no_mean(mean[p])) & ((mean[p] < m) | ((mean[p] == m) & (p < at)));
     s.cold_rank = below + 1;
     return s;
 }
@@ -68,8 +65,7 @@ bool warmest_of_all(const year_standing& s) { return s.ranked && s.count > 1 && 
 bool coldest_of_all(const year_standing& s) { return s.ranked && s.count > 1 && s.cold_rank == 1; }
 
 map_cell map_cell_of(const year_standing& s) {
-    return s.ranked ? map_cell{static_cast<std::uint16_t>(s.cold_rank), static_cast<std::uint16_t>(s.count)}
-                    : map_cell{};
+    return map_cell{static_cast<std::uint16_t>(s.ranked ? s.cold_rank : 0), static_cast<std::uint16_t>(s.count)};
 }
 
 year_standing standing_of(const map_cell& c) {

@@ -23,7 +23,7 @@ namespace core {
 struct year_standing {
     bool ranked = false;  // the year is among the window's years and has a mean
     int cold_rank = 0;    // 1 is the coldest
-    int count = 0;        // the window's years with a mean
+    int count = 0;        // the window's years with a mean, whether or not the year is one
     float mean = 0.0f;    // the year's mean, as the table gives it
     int warm_rank() const { return count - cold_rank + 1; }
 };
@@ -45,7 +45,7 @@ bool coldest_of_all(const year_standing& s);
 // ranks at most 8105 years).
 struct map_cell {
     std::uint16_t cold_rank = 0;  // 0: the year is not ranked in this window
-    std::uint16_t count = 0;
+    std::uint16_t count = 0;      // the window's years with a mean
 };
 
 // The map's year in every window of a table.

@@ -85,11 +85,11 @@ table_extract extract_table(const daily_series& series, const table_request& req
         if (c.no_means == 0 &&
             (c.filled == 0 || (c.mean[0] > -998.0f && table_mean(c.mean[0], lowest) &&
                                table_mean(c.mean[c.filled - 1], highest)))) {
+            s.count = c.filled;  // every year has a mean
             for (int p = 0; p < c.filled; ++p)
                 if (c.year[p] == request.year) {
                     s.ranked = true;
                     s.cold_rank = p + 1;
-                    s.count = c.filled;
                     break;
                 }
         } else if (take_means()) {
