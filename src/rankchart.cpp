@@ -12,6 +12,7 @@
 
 #include "core/base/arguments.hpp"
 #include "core/base/io.hpp"
+#include "core/base/options.hpp"
 #include "core/base/program.hpp"
 #include "core/base/rows.hpp"
 #include "core/record/command_line.hpp"
@@ -28,7 +29,7 @@ namespace {
 using namespace core;
 
 const program_help help = {
-    "rankchart START DURATION YEAR OUTPUT < REGION_ranks_all.txt",
+    "rankchart [--name TEXT] START DURATION YEAR OUTPUT < REGION_ranks_all.txt",
     "Draws the window of START and DURATION from the ranks-all table on standard\n"
     "input: every ranked year's mean as a bar from the mean of all years, YEAR\n"
     "picked out with its rank (\"3rd warmest of 122\") and its mean. An OUTPUT\n"
@@ -40,9 +41,13 @@ const program_help help = {
     "            one the table ranks\n"
     "  OUTPUT    the picture to write; .png, .svg or .pdf names its format (.csv\n"
     "            or .json for the data)\n",
+    {"  --name TEXT  the place the table's data come from, put in the title\n"},
 };
 
-int rankchart(int argc, char** argv) {
+int rankchart(int all_argc, char** all_argv) {
+    std::string place;
+    const int first = read_leading_options(all_argc, all_argv, {plot::shown_text_option("--name", "a place name", place)});
+    auto [argc, argv] = arguments_after(all_argc, all_argv, first);
     static const layout day_field("(i5)");
     static const layout year_field("(i4)");
     std::string start_text = fixed_argument(argc, argv, 1, 40);
@@ -67,7 +72,7 @@ int rankchart(int argc, char** argv) {
 
     line_reader input(STDIN_FILENO, "standard input");
     window_ranks window = read_window_ranks(input, start, duration, year);
-    plot::draw_window_chart(window, picture.format(), picture.out());
+    plot::draw_window_chart(window, picture.format(), picture.out(), place);
     picture.commit();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "core/base/arguments.hpp"
 #include "core/base/io.hpp"
+#include "core/base/options.hpp"
 #include "core/base/program.hpp"
 #include "core/base/rows.hpp"
 #include "core/record/command_line.hpp"
@@ -26,7 +27,7 @@ namespace {
 using namespace core;
 
 const program_help help = {
-    "rankmap YEAR OUTPUT < REGION_ranks_all.txt",
+    "rankmap [--name TEXT] YEAR OUTPUT < REGION_ranks_all.txt",
     "Draws how YEAR ranks in every window of the ranks-all table on standard input:\n"
     "start day across, duration up, each window coloured by YEAR's percentile among\n"
     "its ranked years, with the windows where YEAR is the warmest or the coldest of\n"
@@ -36,10 +37,14 @@ const program_help help = {
     "          one the table ranks\n"
     "  OUTPUT  the picture to write; .png, .svg or .pdf names its format (.csv or\n"
     "          .json for the data)\n",
+    {"  --name TEXT  the place the table's data come from, put in the title\n"},
 };
 
-int rankmap(int argc, char** argv) {
+int rankmap(int all_argc, char** all_argv) {
     static const layout year_field("(i4)");
+    plot::map_notes notes;
+    const int first = read_leading_options(all_argc, all_argv, {plot::shown_text_option("--name", "a place name", notes.place)});
+    auto [argc, argv] = arguments_after(all_argc, all_argv, first);
     std::string year_text = fixed_argument(argc, argv, 1, 40);
     std::string output = argc > 2 ? argv[2] : "";
     check_usage({year_text, output}, "<YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)");
@@ -57,7 +62,7 @@ int rankmap(int argc, char** argv) {
 
     line_reader input(STDIN_FILENO, "standard input");
     rank_grid grid = read_rank_grid(input, year);
-    plot::draw_rank_map(grid, picture.format(), picture.out());
+    plot::draw_rank_map(grid, picture.format(), picture.out(), notes);
     picture.commit();
     return 0;
 }

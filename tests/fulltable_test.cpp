@@ -131,13 +131,6 @@ std::string generated_input(int last_year, int last_month, int last_day, unsigne
     return text;
 }
 
-core::daily_series load(const std::string& text) {
-    core::line_reader in = core::line_reader::from_text(text, "standard input");
-    core::daily_series s = core::read_daily_series(in);
-    core::extend_next_year(s, s.last_date.year);
-    return s;
-}
-
 // The 730 lines the builder formats for start day j.
 std::string built_start_day(const core::daily_series& s, int j, int percent = 0) {
     core::ranks_all_builder builder(s, core::coverage_rule{percent});
@@ -163,13 +156,13 @@ void expect_start_days_match(const core::daily_series& s, const std::vector<int>
 TEST(RanksAllBuilder, MatchesTheSimpleRulesMidYear) {
     // Last date 30 June 1912 (D = 182, a leap year): every nyears case occurs
     // among the start days before, at and after D.
-    core::daily_series s = load(generated_input(1912, 6, 30, 7));
+    core::daily_series s = extended_series(generated_input(1912, 6, 30, 7));
     ASSERT_EQ(s.last_day_of_year, 182);
     expect_start_days_match(s, {1, 2, 60, 181, 182, 183, 184, 300, 364, 365});
 }
 
 TEST(RanksAllBuilder, MatchesTheSimpleRulesAtTheYearEnd) {
-    core::daily_series s = load(generated_input(1911, 12, 31, 11));
+    core::daily_series s = extended_series(generated_input(1911, 12, 31, 11));
     ASSERT_EQ(s.last_day_of_year, 365);
     expect_start_days_match(s, {1, 59, 200, 365});
 }
@@ -177,14 +170,14 @@ TEST(RanksAllBuilder, MatchesTheSimpleRulesAtTheYearEnd) {
 TEST(RanksAllBuilder, InputEndingIn1895HasNoRankedYear) {
     // Last date 10 January 1895: windows reaching past day 10 have nyears 0
     // or -1 and only filler.
-    core::daily_series s = load(generated_input(1895, 1, 10, 3));
+    core::daily_series s = extended_series(generated_input(1895, 1, 10, 3));
     expect_start_days_match(s, {1, 10, 11, 365});
     std::vector<std::string> got = lines_of(built_start_day(s, 365));
     EXPECT_EQ(got[2 * 364].substr(0, 15), "  365  365   -1");
 }
 
 TEST(RanksAllBuilder, MatchesTheSimpleRulesOnAWholeRecord) {
-    core::daily_series s = load(generated_input(2016, 12, 31, 5));
+    core::daily_series s = extended_series(generated_input(2016, 12, 31, 5));
     expect_start_days_match(s, {1, 365});
 }
 
@@ -192,7 +185,7 @@ TEST(RanksAllBuilder, MatchesTheSimpleRulesOnAWholeRecord) {
 // means and a stretch of NaN entries beyond the 140th year, and 2100 a
 // common year.
 TEST(RanksAllBuilder, MatchesTheSimpleRulesPast2034) {
-    core::daily_series s = load(generated_input(2101, 3, 1, 17));
+    core::daily_series s = extended_series(generated_input(2101, 3, 1, 17));
     ASSERT_EQ(s.last_day_of_year, 60);
     ASSERT_EQ(positions_of(s), 207);
     std::vector<std::string> lines = lines_of(built_start_day(s, 1));
@@ -207,14 +200,14 @@ TEST(RanksAllBuilder, MatchesTheSimpleRulesPast2034) {
 // every nyears case (last date 30 June 1912), and the thresholds from 1 to
 // 100 %.
 TEST(RanksAllBuilder, UnderACoverageRuleMatchesTheSimpleRules) {
-    core::daily_series s = load(reference::gappy(1895, 1912, 6, 30, 4));
+    core::daily_series s = extended_series(reference::gappy(1895, 1912, 6, 30, 4));
     ASSERT_EQ(s.last_day_of_year, 182);
     for (int percent : {1, 90, 100}) {
         SCOPED_TRACE(percent);
         expect_start_days_match(s, {1, 60, 182, 183, 300, 365}, percent);
     }
     // A record past 2034, wider than 140 positions.
-    core::daily_series wide = load(reference::gappy(1895, 2041, 1, 10, 6));
+    core::daily_series wide = extended_series(reference::gappy(1895, 2041, 1, 10, 6));
     expect_start_days_match(wide, {1, 11, 365}, 90);
 }
 
@@ -279,7 +272,7 @@ std::string simple_start_day(const core::daily_series& s, int j, int percent = 0
 // against the second simple version; the formatting of the lines is checked
 // against the general writer by RanksAllFormat.
 TEST(RanksAllBuilder, EveryCellOfATableTo2040MatchesTheSimpleRules) {
-    core::daily_series s = load(generated_input(2040, 6, 20, 23));
+    core::daily_series s = extended_series(generated_input(2040, 6, 20, 23));
     ASSERT_EQ(positions_of(s), 146);
     core::ranks_all_builder builder(s);
     ASSERT_EQ(builder.positions(), 146);
@@ -311,7 +304,7 @@ bool same_file(const std::string& a, const std::string& b) {
 // give it: a series with gaps, a stretch of NaN entries (1901), tied years
 // (1898 repeats 1897) and every nyears case (last date 15 August 1903).
 TEST(RanksAllTable, ThreadedWriterMatchesTheSimpleRules) {
-    core::daily_series s = load(generated_input(1903, 8, 15, 13));
+    core::daily_series s = extended_series(generated_input(1903, 8, 15, 13));
     std::string dir = scratch_dir();
     auto build = [&](int threads) {
         std::string target = dir + "/T" + std::to_string(threads) + "_ranks_all.txt";
@@ -435,7 +428,7 @@ TEST(Fulltable, WritesTheWholeTableUnderTheRegionCode) {
     // The last line is the years line of window (365, 365).
     std::size_t last = table.rfind('\n', table.size() - 2) + 1;
     EXPECT_EQ(table.substr(last, 15), "  365  365    4");
-    core::daily_series s = load(input);
+    core::daily_series s = extended_series(input);
     EXPECT_EQ(table.substr(0, 2 * 1416), reference_window(s, 1, 1));
     for (const std::string& n : list_dir(table_dir)) EXPECT_EQ(n.find(".Q1"), std::string::npos) << n;
     ::unlink((table_dir + "Q1_ranks_all.txt").c_str());
@@ -468,7 +461,7 @@ TEST(Fulltable, MeansTooWideForTheirFieldAreCountedInAWarning) {
               "rankchart refuse the table; the first is '**********' at start day 91, duration 10, position 3 (year "
               "1896)\n");
     const std::string path = table_dir + "Q5_ranks_all.txt";
-    core::daily_series s = load(input);
+    core::daily_series s = extended_series(input);
     std::ifstream table(path, std::ios::binary);
     std::string got(core::start_day_bytes(140), '\0');
     for (int j = 1; j <= 101; ++j) {
@@ -492,7 +485,7 @@ TEST(Fulltable, MinCoverageOnARealGappySeriesMatchesTheSimpleRulesInEveryCell) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string path = table_dir + "Q7_ranks_all.txt";
-    core::daily_series s = load(read_file(series));
+    core::daily_series s = extended_series(read_file(series));
     std::ifstream table(path, std::ios::binary);
     std::string got(core::start_day_bytes(140), '\0');
     for (int j = 1; j <= 365; ++j) {

@@ -5,6 +5,7 @@
 #
 #   core/base <- core/record <- core/series <- core/reports
 #                                           <- core/table <- plot
+#   page: core/reports, core/table and plot (and the layers below them)
 #   ghcn: core/base, core/record and the calendar (core/series/calendar.hpp)
 #   region: the same, and ghcn
 #
@@ -30,7 +31,8 @@ declare -A allowed=(
   [plot]="$series core/table plot"
   [ghcn]="$record core/series/calendar.hpp ghcn"
   [region]="$record core/series/calendar.hpp ghcn region"
-  [.]="$series core/reports core/table plot ghcn region"
+  [page]="$series core/reports core/table plot page"
+  [.]="$series core/reports core/table plot ghcn region page"
 )
 
 # Prints one line for each include of the tree under $1 against the

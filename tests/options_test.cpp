@@ -48,10 +48,6 @@ outcome unknown(const std::string& name) {
     return {1, "", name + ": unknown option '--helpx' (see " + name + " --help)\n"};
 }
 
-const char* const map_usage = " <YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)\n";
-const char* const chart_usage =
-    " <START_DAY> <DURATION_#DAYS> <YEAR> <OUTPUT.png|.svg|.pdf> < Input File (REGION_ranks_all.txt)\n";
-
 const std::vector<program_row> programs = {
     {"nowreport", unknown("nowreport"), std::nullopt, true},
     {"datereport", unknown("datereport"), std::nullopt, true},
@@ -64,10 +60,9 @@ const std::vector<program_row> programs = {
     {"topten-trace", unknown("topten-trace"), std::nullopt, true},
     {"ghcnimport", unknown("ghcnimport"), std::nullopt, true},
     {"regionseries", unknown("regionseries"), std::nullopt, true},
-    // A blank OUTPUT (or YEAR) writes the usage line; "--he" is not a year.
-    {"rankmap", {0, map_usage, ""},
-     outcome{1, "", "rankmap: argument 1, columns 1-4: malformed integer field '--he'\n"}},
-    {"rankchart", {0, chart_usage, ""}},
+    {"rankmap", unknown("rankmap"), std::nullopt, true},
+    {"rankchart", unknown("rankchart"), std::nullopt, true},
+    {"rankpage", unknown("rankpage"), std::nullopt, true},
 };
 
 // Standard input is a directory, so a program that reads it fails; and

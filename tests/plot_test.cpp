@@ -290,8 +290,10 @@ TEST(RankChart, WrittenRankOfAGeneratedWindow) {
     EXPECT_EQ(w.last_year(), 2016);
     // Means 10 to 1220 by position, 2016 at 120: the mean of them all is 615.
     EXPECT_DOUBLE_EQ(w.average, 615.0);
-    EXPECT_EQ(plot::highlight_lines(w), (std::vector<std::string>{"2016: 3rd warmest of 122", "mean 1200.00"}));
+    EXPECT_EQ(plot::highlight_lines(w), (std::vector<std::string>{"2016: 3rd warmest of 122", "mean 1200.00 \u00b0F"}));
     EXPECT_EQ(plot::chart_title(w), "The 92 days from 1 Jun to 31 Aug (start day 152): every year's mean, 1895\u20132016");
+    EXPECT_EQ(plot::chart_title(w, "New York State"),
+              "New York State: the 92 days from 1 Jun to 31 Aug (start day 152): every year's mean, 1895\u20132016");
 
     std::string dir = scratch_dir();
     run_result r = draw("rankchart", {"152", "92", "2016", "chart.png"}, chart_table(), dir);
@@ -672,5 +674,74 @@ TEST(Pictures, AFailedWriteFailsTheRunInEveryFormat) {
         EXPECT_EQ(r.err, std::string("rankmap: cannot write ") + name + ": File too large\n");
         EXPECT_EQ(read_file(dir + "/" + name), "an earlier picture\n");
         EXPECT_EQ(list_dir(dir), std::vector<std::string>{name});
+    }
+}
+
+// A place name in the title: as it is when it fits, cut between characters
+// with an ellipsis when even half the size would not, so a name of any
+// length stays within the picture; and the programs take it, hostile or
+// long, as an option before their arguments.
+TEST(Pictures, APlaceNameInTheTitle) {
+    const plot::font_caches caches;
+    std::string dir = scratch_dir();
+    std::string out_bytes;
+    core::out_stream out(out_bytes, "a picture");
+    plot::canvas c(plot::image_format::png, 100, 100, out);
+    EXPECT_EQ(c.fitting_text("New York State", 32, 700, true), "New York State");
+    std::string long_name;
+    for (int i = 0; i < 2000; ++i) long_name += "R\u00e9gion";
+    std::string cut = c.fitting_text(long_name, 32, 700, true);
+    ASSERT_GT(cut.size(), 10u);
+    EXPECT_LT(cut.size(), 400u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "\u2026");
+    EXPECT_EQ(long_name.compare(0, cut.size() - 3, cut, 0, cut.size() - 3), 0);  // a start of the name, whole characters
+    EXPECT_LE(c.text_width(cut, 16, true), 700);
+
+    for (const std::string& name : {std::string("<img src=x onerror=alert(1)>"), long_name}) {
+        run_result r = draw("rankmap", {"--name", name, "2000", "map.png"}, map_table(), dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        r = draw("rankchart", {"--name=" + name, "152", "92", "2016", "chart.svg"}, chart_table(), dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    run_result r = draw("rankmap", {"--name", "a\xff", "2000", "map.png"}, map_table(), dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "rankmap: option --name: 'a\\xff' is not UTF-8 at byte 2\n");
+    // Without --name, the title as before: the same picture as with an
+    // empty name.
+    draw("rankmap", {"2000", "a.png"}, map_table(), dir);
+    draw("rankmap", {"--name", "", "2000", "b.png"}, map_table(), dir);
+    EXPECT_TRUE(read_file(dir + "/a.png") == read_file(dir + "/b.png"));
+}
+
+// The windows that end on a marked date lie on a dark line through the
+// middles of their cells; without a mark the same cells keep their colour.
+TEST(RankMap, TheWindowsEndingOnTheMarkedDateAreMarked) {
+    const plot::font_caches caches;
+    std::string dir = scratch_dir();
+    core::rank_grid grid;
+    {
+        int fd = ::open(map_table().c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        core::line_reader source(fd, "standard input");
+        grid = core::read_rank_grid(source, 2000);
+        ::close(fd);
+    }
+    for (bool marked : {true, false}) {
+        std::string bytes;
+        core::out_stream out(bytes, "the map");
+        plot::map_notes notes;
+        if (marked) notes.marked = {2000, 4, 30};  // day 121 of leap 2000
+        plot::draw_rank_map(grid, plot::image_format::png, out, notes);
+        out.flush();
+        write_file(dir + "/map.png", bytes);
+        image im = read_png(dir + "/map.png");
+        const plot::map_layout& l = plot::rank_map_layout;
+        for (int k : {3, 7, 30, 90}) {  // within the line, not at its ends
+            int j = 121 - k + 1;
+            int x = static_cast<int>(l.start_day_left(j) + 1.5), y = static_cast<int>(l.duration_middle(k));
+            std::uint32_t p = im.at(x, y);
+            bool dark = (p >> 16) < 0x60 && ((p >> 8) & 0xff) < 0x60 && (p & 0xff) < 0x60;
+            EXPECT_EQ(dark, marked) << "window (" << j << ", " << k << "): " << std::hex << p;
+        }
     }
 }

@@ -143,6 +143,13 @@ std::string daily_line(int year, int month, int day, double tmax, double tmin) {
     return buf;
 }
 
+core::daily_series extended_series(const std::string& text) {
+    core::line_reader in = core::line_reader::from_text(text, "standard input");
+    core::daily_series s = core::read_daily_series(in);
+    core::extend_next_year(s, s.last_date.year);
+    return s;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/series/daily_series.hpp"
+
 namespace test_support {
 
 struct run_result {
@@ -54,6 +56,10 @@ std::vector<std::string> list_dir(const std::string& path);
 // One daily record line (70 columns and a line feed) in the layout the
 // daily input uses.
 std::string daily_line(int year, int month, int day, double tmax, double tmin);
+
+// The daily series of a text in the daily layout, loaded and extended up
+// to its last year, as fulltable ranks it.
+core::daily_series extended_series(const std::string& text);
 
 // Lines of a text, without their line feeds.
 std::vector<std::string> lines_of(const std::string& text);

@@ -12,16 +12,9 @@ namespace {
 
 // A date given as YYYY-MM-DD, checked against the calendar.
 core::date read_date_option(const std::string& text) {
-    auto digits = [&](std::size_t at, std::size_t n) {
-        for (std::size_t i = at; i < at + n; ++i)
-            if (text[i] < '0' || text[i] > '9') return false;
-        return true;
-    };
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(0, 4) || !digits(5, 2) || !digits(8, 2))
-        throw core::failure("option --to: malformed date " + core::quoted(text) + ", not YYYY-MM-DD");
-    core::date d{std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2))};
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > days_in_month(d.year, d.month))
-        throw core::failure("option --to: no such date " + core::quoted(text));
+    core::date d;
+    std::string problem = core::read_iso_date(text, d);
+    if (!problem.empty()) throw core::failure("option --to: " + problem);
     return d;
 }
 

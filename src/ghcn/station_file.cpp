@@ -83,12 +83,6 @@ std::uint64_t line_key(std::uint32_t source, std::int32_t year, std::int32_t mon
 
 }  // namespace
 
-int days_in_month(int year, int month) {
-    // Station records follow the Gregorian calendar, 1900 a common year.
-    const auto& before = core::calendar_leap_year(year) ? core::dyearl : core::dyear;
-    return month == 12 ? 31 : before[static_cast<std::size_t>(month) + 1] - before[static_cast<std::size_t>(month)];
-}
-
 // Reads the lines of one file, handing on the values of its TMAX and TMIN
 // lines.
 class station_reader::file_reader {

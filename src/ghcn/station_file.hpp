@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/base/io.hpp"
+#include "core/series/calendar.hpp"
 
 namespace ghcn {
 
@@ -54,7 +55,7 @@ struct month_values {
 enum class file_form { none, dly, csv };
 
 // Days of a month by the Gregorian calendar, as GHCN-Daily dates are.
-int days_in_month(int year, int month);
+using core::days_in_month;
 
 class station_reader {
 public:

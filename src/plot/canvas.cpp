@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/base/failure.hpp"
+#include "core/base/text.hpp"
 
 namespace plot {
 
@@ -62,6 +64,14 @@ image_format output_format(std::string_view output, int index) {
     return f;
 }
 
+core::value_option shown_text_option(const char* name, const char* needs, std::string& into) {
+    return {name, needs, [name, &into](const std::string& value) {
+                std::string problem = core::shown_text_problem(value);
+                if (!problem.empty()) throw core::failure(std::string("option ") + name + ": " + core::quoted(value) + " " + problem);
+                into = value;
+            }};
+}
+
 void require_font() {
     bool found = false;
     if (FcInit()) {
@@ -90,7 +100,7 @@ image_format picture_file::checked(const std::string& output, int index) {
 
 picture_file::picture_file(const std::string& output, int index) : format_(checked(output, index)), file_(output) {}
 
-picture_file::font_caches::~font_caches() {
+font_caches::~font_caches() {
     cairo_debug_reset_static_data();
     FcFini();
 }
@@ -263,6 +273,25 @@ double canvas::fitting_size(std::string_view s, double size, double width, bool 
     double w = text_width(s, size, bold);
     if (w <= width) return size;
     return std::max(size / 2, size * width / w);
+}
+
+std::string canvas::fitting_text(std::string_view s, double size, double width, bool bold) {
+    if (text_width(s, size / 2, bold) <= width) return std::string(s);
+    // The starts of s that end between characters (before a byte that is
+    // no UTF-8 continuation byte), searched for the longest that fits.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) ends.push_back(i);
+    const std::string ellipsis = "\u2026";
+    std::size_t low = 0, high = ends.size();  // ends[0, low) fit; ends[high, ...) do not
+    while (low < high) {
+        std::size_t mid = (low + high) / 2;
+        if (text_width(std::string(s.substr(0, ends[mid])) + ellipsis, size / 2, bold) <= width)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return (low == 0 ? std::string() : std::string(s.substr(0, ends[low - 1]))) + ellipsis;
 }
 
 void canvas::text(double x, double y, std::string_view s, double size, rgb colour, align h, valign v, bool bold) {

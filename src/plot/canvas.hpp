@@ -15,6 +15,7 @@
 #include <cairo.h>
 
 #include "core/base/io.hpp"
+#include "core/base/options.hpp"
 
 namespace plot {
 
@@ -26,6 +27,11 @@ enum class image_format { png, svg, pdf };
 // argument.
 image_format output_format(std::string_view output, int index);
 
+// An option whose value is a text the picture shows (--name, a place):
+// a value that is not UTF-8 or holds a control character is a failure
+// "option NAME: 'VALUE' is not UTF-8 at byte 4".
+core::value_option shown_text_option(const char* name, const char* needs, std::string& into);
+
 // Fails with "no font found; install fonts-dejavu-core" unless fontconfig
 // finds a font file for the family the pictures use (or a fallback).
 void require_font();
@@ -34,6 +40,18 @@ void require_font();
 // for its format, a font checked, and the temporary file beside it created,
 // in that order and before any input is read. `commit` renames it over the
 // output; a run that fails before leaves an earlier file as it was.
+// Lets cairo and fontconfig free their caches when it goes, so a leak
+// checker sees only what the run itself kept: made before the first font
+// is looked for (by require_font or a picture file) and kept until the
+// last picture is drawn.
+class font_caches {
+public:
+    font_caches() = default;
+    font_caches(const font_caches&) = delete;
+    font_caches& operator=(const font_caches&) = delete;
+    ~font_caches();
+};
+
 class picture_file {
 public:
     picture_file(const std::string& output, int index);
@@ -42,15 +60,8 @@ public:
     void commit() { file_.commit(); }
 
 private:
-    // Lets cairo and fontconfig free their caches when the picture file
-    // goes, however far its construction came, so a leak checker sees only
-    // what the run itself kept.
-    struct font_caches {
-        font_caches() = default;
-        font_caches(const font_caches&) = delete;
-        font_caches& operator=(const font_caches&) = delete;
-        ~font_caches();
-    };
+    // The caches go with the picture file, however far its construction
+    // came.
     static image_format checked(const std::string& output, int index);
     font_caches caches_;
     image_format format_;
@@ -91,6 +102,10 @@ public:
     // The largest size up to `size` (and down to half of it) at which the
     // text fits in `width`.
     double fitting_size(std::string_view s, double size, double width, bool bold = false);
+    // The text, or as much of its start as fits in `width` at half of
+    // `size` with an ellipsis after it (cut between characters), so a text
+    // of any length stays within its room.
+    std::string fitting_text(std::string_view s, double size, double width, bool bold = false);
 
     void fill_rect(double x, double y, double w, double h, rgb colour);
     void stroke_rect(double x, double y, double w, double h, rgb colour, double width);

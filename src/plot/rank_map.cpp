@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/series/calendar.hpp"
@@ -103,7 +104,52 @@ void draw_axes(canvas& c, const map_layout& l) {
     c.text_upwards(l.plot_x - 78, l.plot_y + l.plot_h / 2.0, "duration of the window in days (log scale)", 20, ink);
 }
 
-void draw_colour_bar(canvas& c, const map_layout& l, int year) {
+// "2 Mar 2025".
+std::string short_date(const core::date& d) {
+    return std::to_string(d.day) + " " + std::string(core::month_name(d.month)) + " " + std::to_string(d.year);
+}
+
+// The windows that end on day of year `d`: start day d - k + 1 for each
+// duration k that starts in the same year, a line through the middles of
+// their cells, dark on a light halo so it shows on every colour; a pointer
+// above the plot at the day itself, with the date.
+void draw_mark(canvas& c, const map_layout& l, const core::date& marked) {
+    const int d = static_cast<int>(core::day_of_year(marked.year, marked.month, marked.day));
+    cairo_t* cr = c.cr();
+    for (const auto& [colour, width] : {std::pair<rgb, double>{{1, 1, 1}, 6.0}, {ink, 2.5}}) {
+        bool first = true;
+        for (int k = 1; k <= d && k <= core::table_days; ++k) {
+            int j = d - k + 1;
+            if (j > core::table_days) continue;
+            double x = l.start_day_left(j) + 1.5, y = l.duration_middle(k);
+            if (first)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
+            first = false;
+        }
+        cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+        cairo_set_line_width(cr, width);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+    }
+    const int day = d > core::table_days ? core::table_days : d;
+    // Above the month ticks at the plot's top edge.
+    const double x = l.start_day_left(day) + 1.5, top = l.plot_y - 8;
+    cairo_move_to(cr, x - 8, top - 12);
+    cairo_line_to(cr, x + 8, top - 12);
+    cairo_line_to(cr, x, top);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+    cairo_fill(cr);
+    const std::string label = "windows ending " + short_date(marked);
+    if (day <= core::table_days / 2)
+        c.text(x + 12, top - 10, label, 17, ink, align::start, valign::baseline, true);
+    else
+        c.text(x - 12, top - 10, label, 17, ink, align::end, valign::baseline, true);
+}
+
+void draw_colour_bar(canvas& c, const map_layout& l, int year, const core::date& marked) {
     const double x = l.plot_x + l.plot_w + 60, w = 36;
     const double top = l.plot_y + 60, h = 480;
     c.text(x, l.plot_y + 8, "percentile of " + std::to_string(year), 20, ink, align::start, valign::top, true);
@@ -144,6 +190,12 @@ void draw_colour_bar(canvas& c, const map_layout& l, int year) {
         for (std::size_t i = 0; i < s.lines.size(); ++i)
             c.text(x + w + 12, at + 2 + 19.0 * static_cast<double>(i), s.lines[i], 16, ink, align::start, valign::top);
         at += 30 + 19.0 * static_cast<double>(s.lines.size());
+    }
+    if (marked.year != 0) {
+        c.line(x, at + 15, x + w, at + 15, {1, 1, 1}, 6);
+        c.line(x, at + 15, x + w, at + 15, ink, 2.5);
+        c.text(x + w + 12, at + 2, "the windows that end", 16, ink, align::start, valign::top);
+        c.text(x + w + 12, at + 21, "on " + short_date(marked), 16, ink, align::start, valign::top);
     }
 }
 
@@ -186,20 +238,24 @@ rgb map_colour(const year_standing& s) {
     return percentile_colour(percentile(s));
 }
 
-void draw_rank_map(const rank_grid& grid, image_format format, core::out_stream& out) {
+void draw_rank_map(const rank_grid& grid, image_format format, core::out_stream& out, const map_notes& notes) {
     const map_layout& l = rank_map_layout;
     canvas c(format, l.width, l.height, out);
     std::string year = std::to_string(grid.year);
-    c.text(l.plot_x, 50, year + " in every window of the year, ranked among 1895\u2013" + std::to_string(grid.last_year),
-           32, ink, align::start, valign::baseline, true);
+    const double title_width = l.width - l.plot_x - 40;
+    const std::string title = (notes.place.empty() ? std::string() : c.fitting_text(notes.place, 32, title_width / 2, true) + ": ") +
+                              year + " in every window of the year, ranked among 1895\u2013" + std::to_string(grid.last_year);
+    c.text(l.plot_x, 50, title, c.fitting_size(title, 32, title_width, true), ink, align::start, valign::baseline, true);
     c.text(l.plot_x, 90,
            "Each cell is the window of that start day and duration; its colour, where " + year +
                "'s mean stands among the years ranked there.",
            19, soft_ink);
 
     draw_windows(c, l, grid);
+    const bool marked = notes.marked.year == grid.year;
+    if (marked) draw_mark(c, l, notes.marked);
     draw_axes(c, l);
-    draw_colour_bar(c, l, grid.year);
+    draw_colour_bar(c, l, grid.year, marked ? notes.marked : core::date{});
     c.finish();
 }
 

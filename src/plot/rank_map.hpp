@@ -5,7 +5,10 @@
 // own, with a title, axes and a colour bar.
 #pragma once
 
+#include <string>
+
 #include "core/base/io.hpp"
+#include "core/series/calendar.hpp"
 #include "core/table/standing.hpp"
 #include "plot/canvas.hpp"
 
@@ -40,7 +43,15 @@ extern const rgb not_ranked_colour;  // not ranked there, or without a mean
 rgb percentile_colour(double p);
 rgb map_colour(const year_standing& s);
 
+// What a map says beyond its table: the place its data come from (empty:
+// the title names the year alone), and a date of the map's year whose
+// windows, those that end on it, are marked by a line (year 0: none).
+struct map_notes {
+    std::string place;
+    core::date marked;
+};
+
 // Draws the rank map of `grid` and writes it to `out`.
-void draw_rank_map(const rank_grid& grid, image_format format, core::out_stream& out);
+void draw_rank_map(const rank_grid& grid, image_format format, core::out_stream& out, const map_notes& notes = {});
 
 }  // namespace plot

@@ -18,6 +18,9 @@ const rgb grid_line = hex_colour(0xe3e3e3);
 const rgb warm_bar = hex_colour(0xf4a582), cold_bar = hex_colour(0x92c5de);
 const rgb warm_highlight = hex_colour(0xb2182b), cold_highlight = hex_colour(0x2166ac);
 
+// The unit of every mean: the daily series holds degrees Fahrenheit.
+const char* const degrees = " \u00b0F";
+
 // "1 Jun": a day of the year as a date of a common year.
 std::string date_text(int day_of_year) {
     core::month_day md = core::month_and_day(day_of_year, false);
@@ -128,13 +131,14 @@ mean_axis axis_of_means(double lowest, double highest) {
     return axis;
 }
 
-std::string chart_title(const window_ranks& w) {
+std::string chart_title(const window_ranks& w, const std::string& place) {
     int last = w.start_day + w.duration - 1;
+    const std::string the = place.empty() ? "The " : place + ": the ";
     std::string days;
     if (w.duration == 1) {
-        days = "The day " + date_text(w.start_day);
+        days = the + "day " + date_text(w.start_day);
     } else {
-        days = "The " + std::to_string(w.duration) + " days from " + date_text(w.start_day) + " to " +
+        days = the + std::to_string(w.duration) + " days from " + date_text(w.start_day) + " to " +
                date_text(last > core::table_days ? last - core::table_days : last);
     }
     return days + " (start day " + std::to_string(w.start_day) + "): every year's mean, " +
@@ -142,21 +146,21 @@ std::string chart_title(const window_ranks& w) {
 }
 
 std::vector<std::string> highlight_lines(const window_ranks& w) {
-    return {std::to_string(w.year) + ": " + rank_text(w.standing), "mean " + mean_text(w.standing.mean)};
+    return {std::to_string(w.year) + ": " + rank_text(w.standing), "mean " + mean_text(w.standing.mean) + degrees};
 }
 
-void draw_window_chart(const window_ranks& w, image_format format, core::out_stream& out) {
+void draw_window_chart(const window_ranks& w, image_format format, core::out_stream& out, const std::string& place) {
     const chart_layout& l = window_chart_layout;
     canvas c(format, l.width, l.height, out);
     const double bottom = l.plot_y + l.plot_h, right = l.plot_x + l.plot_w;
 
-    const std::string title = chart_title(w);
     const double title_width = l.width - l.plot_x - 40;
+    const std::string title = chart_title(w, place.empty() ? place : c.fitting_text(place, 30, title_width / 2, true));
     c.text(l.plot_x, 50, title, c.fitting_size(title, 30, title_width, true), ink, align::start, valign::baseline, true);
     c.text(l.plot_x, 88,
            std::to_string(w.year) + " (dark bar): " + rank_text(w.standing) + " years, mean " +
-               mean_text(w.standing.mean) + ". Each bar runs from the mean of all years, " + mean_text(w.average) +
-               " (dashed line).",
+               mean_text(w.standing.mean) + degrees + ". Each bar runs from the mean of all years, " +
+               mean_text(w.average) + degrees + " (dashed line).",
            19, soft_ink);
 
     // Scales: years across, one slot each; means up, with room around them.
@@ -180,7 +184,9 @@ void draw_window_chart(const window_ranks& w, image_format format, core::out_str
         c.text(l.plot_x - 14, y, axis.labels[i], label_size, ink, align::end, valign::middle);
     }
     c.text_upwards(l.plot_x - 90, l.plot_y + l.plot_h / 2.0,
-                   "mean of the window's days" + (axis.power ? ", " + times_ten_to(axis.power) : std::string()), 20,
+                   "mean of the window's days (" + (axis.power ? times_ten_to(axis.power) + " " : std::string()) +
+                       "\u00b0F)",
+                   20,
                    ink);
 
     // The bars, the chart's year last so nothing covers it.
@@ -209,7 +215,7 @@ void draw_window_chart(const window_ranks& w, image_format format, core::out_str
     c.line(l.plot_x, base, right, base, ink, 2);
     cairo_set_dash(cr, nullptr, 0, 0);
     c.text(right + 10, base - 4, "all years", 17, ink);
-    const std::string average = mean_text(w.average);
+    const std::string average = mean_text(w.average) + degrees;
     c.text(right + 10, base + 18, average, c.fitting_size(average, 17, l.width - right - 14), ink);
 
     // The years axis: a labelled tick every 10 years, or every 20, 50, 100,

@@ -23,10 +23,11 @@ struct chart_layout {
 };
 extern const chart_layout window_chart_layout;
 
-// The title: which days the window covers, and the years ranked.
-std::string chart_title(const window_ranks& w);
+// The title: the place, when there is one, which days the window covers,
+// and the years ranked.
+std::string chart_title(const window_ranks& w, const std::string& place = "");
 // The lines written beside the chart's year: "2012: 3rd warmest of 122"
-// and "mean 77.85".
+// and "mean 77.85 °F".
 std::vector<std::string> highlight_lines(const window_ranks& w);
 // A mean as the chart writes it: with two decimals, or, from 10,000,000 in
 // magnitude on, with the seven digits single precision holds, times a power
@@ -54,7 +55,9 @@ mean_axis axis_of_means(double lowest, double highest);
 // there are at most 15.
 int year_step(int years);
 
-// Draws the chart of `w` and writes it to `out`.
-void draw_window_chart(const window_ranks& w, image_format format, core::out_stream& out);
+// Draws the chart of `w` and writes it to `out`; `place` names where its
+// data come from in the title (empty: the title names the days alone).
+void draw_window_chart(const window_ranks& w, image_format format, core::out_stream& out,
+                       const std::string& place = "");
 
 }  // namespace plot

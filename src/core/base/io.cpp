@@ -366,6 +366,9 @@ std::string line_reader::where(std::size_t first_column, std::size_t last_column
 out_stream::out_stream(int fd, std::string name)
     : fd_(fd), name_(std::move(name)), buf_(output_buffer) {}
 
+out_stream::out_stream(std::string& into, std::string name)
+    : fd_(-1), into_(&into), name_(std::move(name)), buf_(output_buffer) {}
+
 out_stream::~out_stream() = default;
 
 void out_stream::write(std::string_view bytes) {
@@ -379,6 +382,11 @@ void out_stream::write(std::string_view bytes) {
 }
 
 void out_stream::drain() {
+    if (into_) {
+        into_->append(buf_.data(), used_);
+        used_ = 0;
+        return;
+    }
     std::size_t done = 0;
     while (done < used_) {
         ssize_t n = ::write(fd_, buf_.data() + done, used_ - done);

@@ -88,6 +88,9 @@ private:
 class out_stream {
 public:
     out_stream(int fd, std::string name);
+    // A stream whose bytes are appended to `into` as they are drained, for
+    // output that is assembled in memory (a picture put inside a page).
+    out_stream(std::string& into, std::string name);
     ~out_stream();
     out_stream(const out_stream&) = delete;
     out_stream& operator=(const out_stream&) = delete;
@@ -115,6 +118,7 @@ private:
     void drain();
 
     int fd_;
+    std::string* into_ = nullptr;  // written here in place of fd_ when set
     std::string name_;
     std::vector<char> buf_;
     std::size_t used_ = 0;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace core {
@@ -38,6 +39,17 @@ constexpr bool calendar_leap_year(std::int64_t year) {
 // series held while they ended by 2020; from 2100 on (2100 is a common
 // year) only the Gregorian rule places the days right.
 constexpr bool loader_leap_year(std::int64_t year) { return calendar_leap_year(year); }
+
+// Days of a month (1 to 12) and of a year by the Gregorian calendar.
+int days_in_month(std::int64_t year, int month_number);
+constexpr int days_in_year(std::int64_t year) { return calendar_leap_year(year) ? 366 : 365; }
+
+// A date as YYYY-MM-DD (the year in four digits or more).
+std::string iso_date(const date& d);
+// Reads a date written YYYY-MM-DD, checked against the calendar. Gives an
+// empty text, or why the text is no date: "malformed date 'X', not
+// YYYY-MM-DD" or "no such date 'X'".
+std::string read_iso_date(std::string_view text, date& out);
 
 // Day of year of a date by the loader rule; the day is not checked against
 // the month's length. The month must be 1 to 12; 64-bit so a day of any

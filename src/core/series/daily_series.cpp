@@ -69,6 +69,27 @@ daily_series read_daily_series(line_reader& input) {
     return s;
 }
 
+void cut_after(daily_series& s, const date& last) {
+    const int d = static_cast<int>(day_of_year(last.year, last.month, last.day));
+    for (int y = last.year; y <= s.last_year(); ++y)
+        for (int slot = y == last.year ? d + 1 : 1; slot <= day_slots; ++slot) {
+            s.tmax(y, slot) = missing;
+            s.tmin(y, slot) = missing;
+        }
+    s.last_date = last;
+    s.last_day_of_year = d;
+}
+
+date first_date_with_value(const daily_series& s) {
+    for (int y = first_year; y <= s.last_year(); ++y) {
+        const float* hi = s.tmax_row(y);
+        const float* lo = s.tmin_row(y);
+        for (int slot = 1; slot <= days_in_year(y); ++slot)
+            if (hi[slot] != missing || lo[slot] != missing) return date_of_slot(y, slot);
+    }
+    return s.last_date;
+}
+
 void extend_next_year(daily_series& s, int bound) {
     int last = bound - 1;
     if (last > s.last_year() - 1) last = s.last_year() - 1;

@@ -63,6 +63,15 @@ private:
 // outside the tables.
 daily_series read_daily_series(line_reader& input);
 
+// The series as a daily input cut after `last` would give it: every value
+// of a later date is made missing and `last` becomes the last date. `last`
+// must not be after the series' last date.
+void cut_after(daily_series& series, const date& last);
+
+// The first date with a TMAX or a TMIN value, or the last date when no
+// date has one.
+date first_date_with_value(const daily_series& series);
+
 // Copies days 1 to 365 of each year y+1 into the slots after year y's own
 // days, for y from 1895 to bound - 1 (never past the store's last year,
 // whose next year is all missing anyway).

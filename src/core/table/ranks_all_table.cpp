@@ -136,6 +136,24 @@ namespace {
 
 bool format_f10_2(char* out, float value) { return f10_2(out, value); }
 
+bool table_mean(float mean, float& read_back) {
+    float a = std::fabs(mean);
+    if (a < 1.0e6f) {
+        // The hundredths as f10_2 rounds them; their quotient by 100 in
+        // double is the decimal's nearest double, and rounding that to
+        // single precision gives the decimal's nearest float (a double
+        // rounding can only go wrong within 2^-53 of a float midpoint, and
+        // no decimal of two places lies that close to one).
+        std::uint64_t r = static_cast<std::uint64_t>(static_cast<double>(a) * 100.0 + 0.5);
+        float v = static_cast<float>(static_cast<double>(r) / 100.0);
+        read_back = std::signbit(mean) ? -v : v;
+        return true;
+    }
+    char field[field_width];
+    if (!format_f10_2(field, mean)) return false;
+    return read_real_field(std::string_view(field, field_width), 2, read_back) == field_error::none;
+}
+
 int format_means_line(char* out, int positions, int j, int k, int nyears, const float* mean, int* first_unfit) {
     format_header(out, j, k, nyears);
     char* f = out + header_length;
@@ -289,6 +307,7 @@ template <bool leave_out_nan>
 
     float* cell_mean = cell_mean_.data();
     std::int32_t* cell_year = cell_year_.data();
+    no_means_ = leave_out_nan ? 0 : nans;
     if constexpr (leave_out_nan) {
         for (int p = 0; p < kept; ++p) {
             int y = key_year(order[p]);
@@ -334,14 +353,13 @@ inline void add_day(const float* hi, const float* lo, float* sum, std::int32_t* 
 
 }  // namespace
 
-void ranks_all_builder::format_start_day(int j, char* out) {
+void ranks_all_builder::rank_start_day(int j, const std::function<void(const ranked_cell&)>& take) {
     std::fill(sum_.begin(), sum_.end(), 0.0f);
     std::fill(count_.begin(), count_.end(), 0);
     ordered_ = 0;
     const days_by_slot& days = *days_;
     const int years = days.years;
     const int positions = days.positions;
-    const std::size_t line_length = static_cast<std::size_t>(table_line_length(positions));
     for (int k = 1; k <= table_days; ++k) {
         const std::size_t d = static_cast<std::size_t>(j + k - 1);
         const float* hi = days.tmax.data() + d * static_cast<std::size_t>(years);
@@ -353,6 +371,7 @@ void ranks_all_builder::format_start_day(int j, char* out) {
         const int e = end_year(j, k, days.last_year, days.last_day);
         int nyears = e - (first_year - 1);
         const int n = positions_filled(nyears, positions) < years ? positions_filled(nyears, positions) : years;
+        int filled = 0;
         if (coverage_.on()) {
             // A year whose window does not count gets a NaN, which leaves it
             // out; one that counts has at least one counted day. The fewest
@@ -365,65 +384,61 @@ void ranks_all_builder::format_start_day(int j, char* out) {
                 const std::size_t i = static_cast<std::size_t>(y);
                 mean_[i] = count_[i] >= fewest ? sum_[i] / static_cast<float>(count_[i]) : nan;
             }
-            nyears = rank<true>(n);
+            nyears = filled = rank<true>(n);
         } else {
             for (int y = 0; y < n; ++y)
                 mean_[static_cast<std::size_t>(y)] =
                     sum_[static_cast<std::size_t>(y)] / static_cast<float>(count_[static_cast<std::size_t>(y)]);
-            rank<false>(n);
+            filled = rank<false>(n);
         }
+        take(ranked_cell{j, k, nyears, filled, no_means_, cell_mean_.data(), cell_year_.data()});
+    }
+}
 
-        char* line = out + static_cast<std::size_t>(k - 1) * 2 * (line_length + 1);
+void ranks_all_builder::format_start_day(int j, char* out) {
+    const int positions = days_->positions;
+    const std::size_t line_length = static_cast<std::size_t>(table_line_length(positions));
+    rank_start_day(j, [&](const ranked_cell& c) {
+        char* line = out + static_cast<std::size_t>(c.duration - 1) * 2 * (line_length + 1);
         int first = 0;
-        if (int unfit = format_means_line(line, positions, j, k, nyears, cell_mean_.data(), &first)) {
+        if (int unfit = format_means_line(line, positions, j, c.duration, c.nyears, c.mean, &first)) {
             unfit_means here;
             here.count = unfit;
             here.start_day = j;
-            here.duration = k;
+            here.duration = c.duration;
             here.position = first;
-            here.year = cell_year_[static_cast<std::size_t>(first - 1)];
+            here.year = c.year[first - 1];
             here.text.assign(line + header_length + (first - 1) * field_width, field_width);
             unfit_.add(here);
         }
         line[line_length] = '\n';
-        format_years_line(line + line_length + 1, positions, j, k, nyears, cell_year_.data());
+        format_years_line(line + line_length + 1, positions, j, c.duration, c.nyears, c.year);
         line[2 * line_length + 1] = '\n';
-    }
+    });
 }
 
-unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads,
-                                  const coverage_rule& coverage) {
-    // Each thread holds a start day's block (about 1 MB for a table of 140
-    // positions), and beyond a few threads the writes, which the kernel
-    // copies into the file one at a time, set the pace: eight keep the run
-    // within 20 MB on a machine of any size. A table far wider (one for a
-    // record that reaches centuries ahead) takes fewer, so that the blocks
-    // stay within about 64 MB.
-    const auto days = std::make_shared<const days_by_slot>(series);
-    const std::size_t block_bytes = start_day_bytes(days->positions);
-    constexpr int max_threads = 8;
-    constexpr std::size_t max_block_memory = std::size_t{64} << 20;
-    const int memory_threads = static_cast<int>(std::max<std::size_t>(1, max_block_memory / block_bytes));
-    if (threads > max_threads) threads = max_threads;
-    if (threads > memory_threads) threads = memory_threads;
+namespace {
+
+// Runs `body` on `threads` threads (the caller's among them), each with a
+// builder of its own over `days`; `next()` gives a thread the next start
+// day, or 0 once none is left or a thread has failed. The first failure is
+// raised once all have stopped. A system that refuses another thread leaves
+// the work to those started.
+void on_start_days(const std::shared_ptr<const days_by_slot>& days, const coverage_rule& coverage, int threads,
+                   const std::function<void(ranks_all_builder&, const std::function<int()>& next)>& body) {
     std::atomic<int> next_day{1};
     std::atomic<bool> stop{false};
     std::mutex error_lock;
     std::exception_ptr error;
-    unfit_means unfit;
+    const std::function<int()> next = [&] {
+        if (stop.load(std::memory_order_relaxed)) return 0;
+        int j = next_day.fetch_add(1);
+        return j > table_days ? 0 : j;
+    };
     auto work = [&] {
         try {
             ranks_all_builder builder(days, coverage);
-            std::vector<char> block(block_bytes);
-            while (!stop.load(std::memory_order_relaxed)) {
-                int j = next_day.fetch_add(1);
-                if (j > table_days) break;
-                builder.format_start_day(j, block.data());
-                file.write_at(std::string_view(block.data(), block.size()),
-                              static_cast<std::uint64_t>(j - 1) * block_bytes);
-            }
-            std::lock_guard<std::mutex> hold(error_lock);
-            unfit.add(builder.unfit());
+            body(builder, next);
         } catch (...) {
             std::lock_guard<std::mutex> hold(error_lock);
             if (!error) error = std::current_exception();
@@ -435,13 +450,53 @@ unfit_means write_ranks_all_table(const daily_series& series, replacement_file& 
         try {
             helpers.emplace_back(work);
         } catch (...) {
-            break;  // the system refuses another thread: those started do the work
+            break;
         }
     }
     work();
     for (std::thread& h : helpers) h.join();
     if (error) std::rethrow_exception(error);
+}
+
+constexpr int max_threads = 8;
+
+}  // namespace
+
+unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads,
+                                  const coverage_rule& coverage) {
+    // Each thread holds a start day's block (about 1 MB for a table of 140
+    // positions), and beyond a few threads the writes, which the kernel
+    // copies into the file one at a time, set the pace: eight keep the run
+    // within 20 MB on a machine of any size. A table far wider (one for a
+    // record that reaches centuries ahead) takes fewer, so that the blocks
+    // stay within about 64 MB.
+    const auto days = std::make_shared<const days_by_slot>(series);
+    const std::size_t block_bytes = start_day_bytes(days->positions);
+    constexpr std::size_t max_block_memory = std::size_t{64} << 20;
+    const int memory_threads = static_cast<int>(std::max<std::size_t>(1, max_block_memory / block_bytes));
+    if (threads > max_threads) threads = max_threads;
+    if (threads > memory_threads) threads = memory_threads;
+    std::mutex unfit_lock;
+    unfit_means unfit;
+    on_start_days(days, coverage, threads, [&](ranks_all_builder& builder, const std::function<int()>& next) {
+        std::vector<char> block(block_bytes);
+        for (int j = next(); j != 0; j = next()) {
+            builder.format_start_day(j, block.data());
+            file.write_at(std::string_view(block.data(), block.size()), static_cast<std::uint64_t>(j - 1) * block_bytes);
+        }
+        std::lock_guard<std::mutex> hold(unfit_lock);
+        unfit.add(builder.unfit());
+    });
     return unfit;
+}
+
+void rank_every_window(const daily_series& series, int threads, const std::function<void(const ranked_cell&)>& take,
+                       const coverage_rule& coverage) {
+    const auto days = std::make_shared<const days_by_slot>(series);
+    on_start_days(days, coverage, std::min(threads, max_threads),
+                  [&](ranks_all_builder& builder, const std::function<int()>& next) {
+                      for (int j = next(); j != 0; j = next()) builder.rank_start_day(j, take);
+                  });
 }
 
 }  // namespace core

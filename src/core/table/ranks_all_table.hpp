@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,29 @@ struct unfit_means {
     std::string warning() const;
 };
 
+// The mean a reader of the table takes back from the field the builder
+// writes for `mean`: the value rounded to two decimals, then to the nearest
+// single-precision value. False when the field holds no number (see
+// format_f10_2). Means of temperatures take a short route; it gives the
+// same value as formatting the field and reading it back, which the tests
+// check.
+bool table_mean(float mean, float& read_back);
+
+// One window as the builder ranks it, before it is formatted: positions 1
+// to `filled` of its cell (`nyears` as the lines give it, capped to the
+// table's positions and never below 0) at index 0 on, the lowest mean
+// first, a year without a counted day holding -999.0 at its own position
+// (under a coverage rule, only the years that count, and none without a
+// mean).
+struct ranked_cell {
+    int start_day, duration;
+    int nyears;     // the count the table's lines carry
+    int filled;     // positions that hold a year
+    int no_means;   // years among them without a counted day
+    const float* mean;
+    const std::int32_t* year;
+};
+
 // The daily values a table sums, for the years 1895 to the last date's
 // year: TMAX and TMIN of day slot d for every year, year by year from index
 // d * years, so one day joins all the running sums in one sweep. Made once
@@ -93,13 +117,17 @@ public:
     // feeds included, into the `start_day_bytes(positions())` bytes at
     // `out`. Start days are independent of each other.
     void format_start_day(int j, char* out);
+    // Ranks windows (j, 1) to (j, 365) and hands each to `take`, in order
+    // of duration; the cell it is shown lasts until the call returns.
+    void rank_start_day(int j, const std::function<void(const ranked_cell&)>& take);
     // The means formatted so far that hold no number.
     const unfit_means& unfit() const { return unfit_; }
 
 private:
     // Orders the years 0 to n - 1 into the cell; gives the positions
-    // filled. With `leave_out_nan` a NaN entry is left out of the cell (a
-    // year whose window does not count), else it keeps its own position.
+    // filled, and keeps in no_means_ how many of them hold a year without a
+    // mean. With `leave_out_nan` a NaN entry is left out of the cell (a year
+    // whose window does not count), else it keeps its own position.
     template <bool leave_out_nan>
     int rank(int n);
 
@@ -115,6 +143,7 @@ private:
     // key hold its year index.
     std::vector<std::uint64_t> order_;
     int ordered_ = 0;
+    int no_means_ = 0;
     // The cell of the current window, positions 1 to nyears.
     std::vector<float> cell_mean_;
     std::vector<std::int32_t> cell_year_;
@@ -130,5 +159,15 @@ private:
 // next start day. Gives the means written that hold no number.
 unfit_means write_ranks_all_table(const daily_series& series, replacement_file& file, int threads,
                                   const coverage_rule& coverage = {});
+
+// Ranks every window of `series` as write_ranks_all_table does (under the
+// same coverage rule), without
+// formatting or writing the table, and hands each window to `take` (for a
+// page that shows parts of the table): `threads` threads (at most eight)
+// take start days in turn, so `take` is called from several threads at
+// once, but the windows of a start day all from one. A failure thrown by
+// `take` stops the other threads at their next start day and fails the run.
+void rank_every_window(const daily_series& series, int threads, const std::function<void(const ranked_cell&)>& take,
+                       const coverage_rule& coverage = {});
 
 }  // namespace core

@@ -64,6 +64,10 @@ double percentile(const year_standing& s) { return percentile<double>(s.cold_ran
 bool warmest_of_all(const year_standing& s) { return s.ranked && s.count > 1 && s.cold_rank == s.count; }
 bool coldest_of_all(const year_standing& s) { return s.ranked && s.count > 1 && s.cold_rank == 1; }
 
+map_cell map_cell_of(const year_standing& s) {
+    return map_cell{static_cast<std::uint16_t>(s.ranked ? s.cold_rank : 0), static_cast<std::uint16_t>(s.count)};
+}
+
 year_standing standing_of(const map_cell& c) {
     year_standing s;
     s.ranked = c.cold_rank > 0;
@@ -110,9 +114,7 @@ struct grid_keeper : table_cell_visitor {
         std::int32_t last = grid.last_year;
         for (int p = 0; p < n; ++p) last = std::max(last, year[p]);
         grid.last_year = last;
-        year_standing s = standing_in(held_mean.data(), year, n, grid.year);
-        grid.cells[i] = map_cell{static_cast<std::uint16_t>(s.ranked ? s.cold_rank : 0),
-                                 static_cast<std::uint16_t>(s.count)};
+        grid.cells[i] = map_cell_of(standing_in(held_mean.data(), year, n, grid.year));
     }
 };
 
@@ -175,27 +177,33 @@ window_ranks read_window_ranks(line_reader& source, int start_day, int duration,
     std::string window = "the window of " + cell_name(start_day, duration);
     if (!keeper.has_means) throw failure(source.name() + ": the table has no means line for " + window);
     if (!keeper.has_years) throw failure(source.name() + ": the table has no years line for " + window);
+    return window_ranks_of(source.name(), start_day, duration, year, keeper.nyears, keeper.mean.data(),
+                           keeper.year.data());
+}
 
+window_ranks window_ranks_of(const std::string& source, int start_day, int duration, int year, int nyears,
+                             const float* mean, const std::int32_t* years) {
+    std::string window = "the window of " + cell_name(start_day, duration);
     window_ranks w;
     w.start_day = start_day;
     w.duration = duration;
     w.year = year;
-    int n = std::max(keeper.nyears, 0);
+    int n = std::max(nyears, 0);
     std::vector<int> order;
     for (int p = 0; p < n; ++p)
-        if (!no_mean(keeper.mean[p])) order.push_back(p);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return keeper.year[a] < keeper.year[b]; });
+        if (!no_mean(mean[p])) order.push_back(p);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return years[a] < years[b]; });
     for (int p : order) {
-        w.years.push_back(keeper.year[p]);
-        w.means.push_back(keeper.mean[p]);
+        w.years.push_back(years[p]);
+        w.means.push_back(mean[p]);
     }
-    w.standing = standing_in(keeper.mean.data(), keeper.year.data(), n, year);
+    w.standing = standing_in(mean, years, n, year);
     if (!w.standing.ranked) {
-        bool listed = std::find(keeper.year.begin(), keeper.year.begin() + n, year) != keeper.year.begin() + n;
+        bool listed = std::find(years, years + n, year) != years + n;
         if (listed)
-            throw failure(source.name() + ": year " + std::to_string(year) + " has no mean in " + window +
+            throw failure(source + ": year " + std::to_string(year) + " has no mean in " + window +
                           " (no day of it was counted)");
-        throw failure(source.name() + ": year " + std::to_string(year) + " is not ranked in " + window +
+        throw failure(source + ": year " + std::to_string(year) + " is not ranked in " + window +
                       (w.years.empty() ? std::string(" (it ranks no year)")
                                        : " (its years run " + std::to_string(w.first_year()) + " to " +
                                              std::to_string(w.last_year()) + ")"));

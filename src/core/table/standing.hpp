@@ -62,6 +62,7 @@ struct rank_grid {
     }
 };
 year_standing standing_of(const map_cell& c);
+map_cell map_cell_of(const year_standing& s);
 
 // Reads a whole table (every field checked, as for topten) and keeps where
 // `year` stands in every window. Each years line must follow the means line
@@ -92,5 +93,10 @@ struct window_ranks {
 // to the last the table has room for, `year` not among its ranked years or
 // without a mean in it.
 window_ranks read_window_ranks(line_reader& source, int start_day, int duration, int year);
+
+// The same from a window's cell held in memory, positions 1 to `nyears`
+// at index 0 on (means as the table gives them); failures name `source`.
+window_ranks window_ranks_of(const std::string& source, int start_day, int duration, int year, int nyears,
+                             const float* mean, const std::int32_t* years);
 
 }  // namespace core
