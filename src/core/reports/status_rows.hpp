@@ -33,11 +33,15 @@ inline constexpr char series_file_columns[] = "duration,days,warm_rank,year,valu
 // The options of a report's --help, in pieces (program_help::options): of
 // the last-day table, and of the reports that write a rank and a series
 // file, the columns of their rows included.
-inline constexpr const char* status_table_options_help[] = {min_coverage_help, format_help, "          columns: ",
-                                                            status_table_columns, "\n"};
+inline constexpr const char* status_table_options_help[] = {
+    min_coverage_help, format_help, "          columns: ", status_table_columns,
+    "\n          e.g. pandas.read_csv(\"now.csv\", parse_dates=[\"date\",\"start\",\"end\"])"
+    "\n          or jq -r '.[] | select(.cold_rank == 1) | .duration' now.json\n"};
 inline constexpr const char* status_files_options_help[] = {
     min_coverage_help, format_help, "          rank file: ", rank_file_columns, "\n          series file: ",
-    series_file_columns, "\n"};
+    series_file_columns,
+    "\n          e.g. pandas.read_csv(RANK_FILE, parse_dates=[\"date\",\"start\",\"end\"])"
+    "\n          or jq -r '.[] | select(.warm_rank == 1) | .duration' RANK_FILE\n"};
 
 void write_status_rows(out_stream& out, output_format format, const status_figures& figures);
 void write_rank_rows(out_stream& out, output_format format, const status_figures& figures);

@@ -18,7 +18,10 @@ namespace core {
 
 inline constexpr char top_ten_columns[] = "extreme,rank,days,value,year,start,start_day";
 // The --format lines of topten's --help, in pieces, the columns included.
-inline constexpr const char* top_ten_options_help[] = {format_help, "          columns: ", top_ten_columns, "\n"};
+inline constexpr const char* top_ten_options_help[] = {
+    format_help, "          columns: ", top_ten_columns,
+    "\n          e.g. pandas.read_csv(\"top.csv\", parse_dates=[\"start\"])"
+    "\n          or jq -r '.[] | select(.extreme == \"warm\") | .year' top.json\n"};
 
 // `warm` and `cold` sorted by sort_extremes; `duration` in days.
 void write_top_ten(out_stream& out, output_format format, const extremes_list& warm, const extremes_list& cold,
