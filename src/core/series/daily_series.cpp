@@ -11,13 +11,17 @@
 namespace core {
 
 void daily_series::hold_years_to(int year) {
-    // Room for twice the years held, so a record read year by year grows the
-    // tables a few times only, but never for more years than 1895 to 9999.
+    // Room at first for the years to 2100, which every record of these
+    // days fits in, so reading one year by year moves nothing: pages of the
+    // room are only touched as years are stored. Past it, room for twice
+    // the years held, so a longer record grows the tables a few times
+    // only, but never for more years than 1895 to 9999.
     const std::size_t row = day_slots + 1;
     const std::size_t most = static_cast<std::size_t>(last_record_year - (first_year - 1)) * row;
+    const std::size_t first_room = static_cast<std::size_t>(2100 - (first_year - 1)) * row;
     const std::size_t size = static_cast<std::size_t>(year - (first_year - 1)) * row;
     if (size > tmax_.capacity()) {
-        const std::size_t room = std::max(size, std::min(2 * tmax_.capacity(), most));
+        const std::size_t room = std::max({size, first_room, std::min(2 * tmax_.capacity(), most)});
         tmax_.reserve(room);
         tmin_.reserve(room);
     }
