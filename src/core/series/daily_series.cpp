@@ -53,9 +53,13 @@ daily_series read_daily_series(line_reader& input) {
     const std::size_t width = static_cast<std::size_t>(daily_record.read_width());
     daily_series s;
     std::string_view line;
-    while (input.next(line, width)) {
+    for (;;) {
         std::array<float, 2> values;
-        const std::array<std::int32_t, 3> head = fields.check(input, line, 3, 7, values);
+        std::array<std::int32_t, 3> head;
+        if (!fields.next_usual(input, line, head, 3, 7, values)) {
+            if (!input.next(line, width)) break;
+            head = fields.check(input, line, 3, 7, values);
+        }
         std::int32_t year = head[0], mon = head[1], day = head[2];
         if (year < first_year) continue;
         if (mon < 1 || mon > 12) outside(input, 5, 7, "month " + std::to_string(mon) + " is not 1 to 12");
