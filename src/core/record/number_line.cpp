@@ -239,7 +239,7 @@ shape_check shape_check_for(byte_scan scan) {
 // classes its column allows; a blank or a sign that does not stand first in
 // its field must follow a blank. The bytes of every chunk are judged
 // together and the line once, at the end.
-__attribute__((target("avx2"))) bool chunks_ok_avx2(const column_chunk* k, std::size_t n, const char* line) {
+__attribute__((target("avx2"))) inline bool chunks_ok_avx2(const column_chunk* k, std::size_t n, const char* line) {
     // The class bits, and 16 in every byte, so that a column that allows
     // everything also allows a byte of no class.
     const __m256i low = _mm256_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x10, 0x10, 0x10,
@@ -271,7 +271,7 @@ __attribute__((target("avx2"))) bool chunks_ok_avx2(const column_chunk* k, std::
 // The same with AVX-512 by chunks of 64 columns, the verdicts as bit masks.
 // The byte before a chunk is loaded under a mask, so the first chunk reads
 // nothing before the line.
-__attribute__((target("avx512bw"))) bool chunks_ok_avx512(const column_chunk* k, std::size_t n, const char* line) {
+__attribute__((target("avx512bw"))) inline bool chunks_ok_avx512(const column_chunk* k, std::size_t n, const char* line) {
     const __m512i low = _mm512_maskz_broadcast_i32x4(0xffff, _mm_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
                                                              0x18, 0x10, 0x10, 0x10, 0x12, 0x14, 0x10));
     const __m512i high = _mm512_maskz_broadcast_i32x4(0xffff, _mm_setr_epi8(0x10, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10,
@@ -543,13 +543,30 @@ GATHER_REALS(gather_reals_vbmi, "avx512bw,avx512vbmi", gather_eight_vbmi)
 
 // The head and two real fields of a line at once: the two chains run side
 // by side.
-__attribute__((target("avx2"))) void gather_head_and_two_reals(const char* line, const unsigned char* head_lanes,
+__attribute__((target("avx2"))) inline void gather_head_and_two_reals(const char* line, const unsigned char* head_lanes,
                                                                const field_gathering& a, const field_gathering& b,
                                                                std::int32_t* head, float* values) {
     gather_head(line, head_lanes, head);
     const two_fields t = gather_two(line, a, b);
     values[0] = real_from_digits(t.a, a.decimals, t.negative_a);
     values[1] = real_from_digits(t.b, b.decimals, t.negative_b);
+}
+
+// The head and two real fields of a line gathered and the line checked by
+// chunks, in one call: the work of next_usual() on a line.
+__attribute__((target("avx2"))) bool gather_two_and_check_avx2(const char* line, const unsigned char* head_lanes,
+                                                               const field_gathering& a, const field_gathering& b,
+                                                               const column_chunk* k, std::size_t n,
+                                                               std::int32_t* head, float* values) {
+    gather_head_and_two_reals(line, head_lanes, a, b, head, values);
+    return chunks_ok_avx2(k, n, line);
+}
+__attribute__((target("avx512bw"))) bool gather_two_and_check_avx512(const char* line, const unsigned char* head_lanes,
+                                                                     const field_gathering& a, const field_gathering& b,
+                                                                     const column_chunk* k, std::size_t n,
+                                                                     std::int32_t* head, float* values) {
+    gather_head_and_two_reals(line, head_lanes, a, b, head, values);
+    return chunks_ok_avx512(k, n, line);
 }
 
 __attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const field_gathering& a,
@@ -787,11 +804,6 @@ std::array<std::int32_t, 3> number_line_reader::check(const line_reader& source,
     return head;
 }
 
-const char* number_line_reader::peek_line(const line_reader& source) const {
-    const char* p = source.peek(width_ + 1);
-    return p && p[width_] == '\n' ? p : nullptr;
-}
-
 // A line of the usual shape holds only blanks, signs, digits and points, so
 // neither a line feed nor a carriage return: it is the line next() would
 // hand out.
@@ -822,13 +834,14 @@ bool number_line_reader::next_usual(line_reader& source, std::string_view& line,
                                     std::size_t a, std::size_t b, std::array<float, 2>& values) {
 #if defined(WINDOW_RANKS_AVX2)
     // As in check(): the values are gathered while the shape is checked.
-    if (gathering_ && head_gatherable_) {
+    if (gathering_ && head_gatherable_ && chunk_check_) {
         const char* p = peek_line(source);
         if (!p) return false;
         std::array<std::int32_t, 3> h;
         std::array<float, 2> v;
-        gather_head_and_two_reals(p, head_lanes_, parse_[a], parse_[b], h.data(), v.data());
-        if (!line_has_usual_shape(std::string_view(p, width_))) return false;
+        const bool usual = (wide_chunks_ ? gather_two_and_check_avx512 : gather_two_and_check_avx2)(
+            p, head_lanes_, parse_[a], parse_[b], chunks_.data(), chunks_.size(), h.data(), v.data());
+        if (!usual) return false;
         source.take_line(width_);
         line = std::string_view(p, width_);
         usual_line_ = p;

@@ -130,7 +130,10 @@ private:
     bool line_has_usual_shape(std::string_view line) const;
     // The line `next_usual` may take: the next width bytes in place, when a
     // line feed follows them; null otherwise.
-    const char* peek_line(const line_reader& source) const;
+    const char* peek_line(const line_reader& source) const {
+        const char* p = source.peek(width_ + 1);
+        return p && p[width_] == '\n' ? p : nullptr;
+    }
     bool short_line_has_usual_shape(std::string_view line) const;  // shorter than a word
 
     const layout& format_;
