@@ -268,27 +268,32 @@ __attribute__((target("avx2"))) inline bool chunks_ok_avx2(const column_chunk* k
     return _mm256_testz_si256(bad, bad);
 }
 
-// The same with AVX-512 by chunks of 64 columns, the verdicts as bit masks.
-// The byte before a chunk is loaded under a mask, so the first chunk reads
-// nothing before the line.
+// The same with AVX-512 by chunks of 64 columns, judged in vectors: the
+// least of each column's allowed classes found (a zero byte is a column
+// that breaks them), and the most of each blank or sign that stands neither
+// first in its field nor after a blank (any nonzero byte breaks the rule).
+// The byte before the first chunk is loaded under a mask, so nothing before
+// the line is read.
 __attribute__((target("avx512bw"))) inline bool chunks_ok_avx512(const column_chunk* k, std::size_t n, const char* line) {
     const __m512i low = _mm512_maskz_broadcast_i32x4(0xffff, _mm_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
                                                              0x18, 0x10, 0x10, 0x10, 0x12, 0x14, 0x10));
     const __m512i high = _mm512_maskz_broadcast_i32x4(0xffff, _mm_setr_epi8(0x10, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10,
                                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10));
     const __m512i nibble = _mm512_set1_epi8(0x0f), blank = _mm512_set1_epi8(' '), sign = _mm512_set1_epi8(3);
-    std::uint64_t bad = 0;
+    __m512i least = _mm512_set1_epi8(-1), most = _mm512_setzero_si512();
     for (std::size_t i = 0; i < n; ++i) {
         const char* p = line + k[i].offset;
         const __m512i x = _mm512_loadu_si512(p);
-        const __m512i before = _mm512_maskz_loadu_epi8(k[i].offset ? ~std::uint64_t{0} : ~std::uint64_t{1}, p - 1);
+        const __m512i before = k[i].offset ? _mm512_loadu_si512(p - 1) : _mm512_maskz_loadu_epi8(~std::uint64_t{1}, p - 1);
         const __m512i c = _mm512_and_si512(_mm512_shuffle_epi8(low, _mm512_and_si512(x, nibble)),
                                            _mm512_shuffle_epi8(high, _mm512_and_si512(_mm512_srli_epi16(x, 4), nibble)));
-        bad |= _mm512_testn_epi8_mask(c, _mm512_load_si512(k[i].allowed));
-        const std::uint64_t free_start = _mm512_cmpeq_epi8_mask(before, blank) | k[i].free_bits;
-        bad |= _mm512_test_epi8_mask(c, sign) & ~free_start;
+        least = _mm512_min_epu8(least, _mm512_and_si512(c, _mm512_load_si512(k[i].allowed)));
+        // c & 3 & ~free_start, nonzero for a blank or a sign off a field's
+        // start, and zero where the byte before is a blank
+        const __m512i placed = _mm512_ternarylogic_epi32(c, sign, _mm512_load_si512(k[i].free_start), 0x40);
+        most = _mm512_max_epu8(most, _mm512_min_epu8(placed, _mm512_xor_si512(before, blank)));
     }
-    return bad == 0;
+    return _mm512_test_epi8_mask(most, most) == 0 && _mm512_testn_epi8_mask(least, least) == 0;
 }
 #endif
 
@@ -687,7 +692,6 @@ number_line_reader::number_line_reader(const layout& format)
                                                       : (r.sign & bit)           ? 1 | 2
                                                                                  : 0);
             k.free_start[b] = done || (r.outside & bit) || (r.start & bit) || col == 0 ? 0xff : 0;
-            if (k.free_start[b]) k.free_bits |= std::uint64_t{1} << b;
         }
         chunks_.push_back(k);
     }

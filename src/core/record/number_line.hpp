@@ -62,12 +62,10 @@ using shape_check = bool (*)(const field_shape_word* rows, std::size_t words, co
 // once (64 with AVX-512): the classes of byte each column may hold (blank 1,
 // minus 2, point 4, digit 8; every byte where a column is outside the fields
 // or was checked by the chunk before), and where a blank or a sign need not
-// follow a blank (a field's first column, and the same columns), as bytes
-// and as bits.
+// follow a blank (a field's first column, and the same columns).
 struct column_chunk {
     alignas(64) unsigned char allowed[64];
     alignas(64) unsigned char free_start[64];
-    std::uint64_t free_bits;
     std::size_t offset;  // first column of the chunk
 };
 
