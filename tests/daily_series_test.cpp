@@ -2,6 +2,7 @@
 // and the next-year extension.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -205,6 +206,72 @@ TEST(DailySeries, EachLineReadAsTheGeneralRecordReaderReadsIt) {
             }
         }
         EXPECT_GT(refused, 100);
+    }
+    core::use_byte_scan(core::widest_byte_scan());
+}
+
+// Whole inputs read with buffers where most lines are checked in place
+// (the line and its line feed already held) against the same inputs read
+// through a one-byte buffer, where every line goes through the line-end
+// search and the field-by-field check: the same store, bit for bit, or the
+// same failure, line number included. Lines in the writer's shape, some
+// changed by a byte or two (which the general rules refuse or accept), some
+// cut short, with a carriage return or a stray line feed, at buffer sizes
+// that put line ends on and next to refills.
+TEST(DailySeries, LinesCheckedInPlaceLoadAsLinesSearchedFor) {
+    auto read_with = [](const std::string& text, std::size_t buffer, std::string& error) {
+        std::size_t at = 0;
+        core::line_reader src(
+            [&](char* to, std::size_t n) {
+                const std::size_t k = std::min(n, text.size() - at);
+                std::memcpy(to, text.data() + at, k);
+                at += k;
+                return k;
+            },
+            "standard input", buffer);
+        try {
+            return core::read_daily_series(src);
+        } catch (const core::failure& e) {
+            error = e.what();
+            return core::daily_series();
+        }
+    };
+    for (int scan = 0; scan <= static_cast<int>(core::widest_byte_scan()); ++scan) {
+        core::use_byte_scan(static_cast<core::byte_scan>(scan));
+        std::mt19937 rng(71);
+        int failed = 0;
+        for (int round = 0; round < 60; ++round) {
+            std::string text;
+            const int lines = 1 + static_cast<int>(rng() % 80);
+            for (int n = 0; n < lines; ++n) {
+                std::string line = rng() % 8 == 0 ? mutated_daily_line(rng) : daily_line(1895 + static_cast<int>(rng() % 3), 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28), static_cast<double>(rng() % 2000) / 10.0 - 100.0, static_cast<double>(rng() % 2000) / 10.0 - 100.0);
+                const int odd = static_cast<int>(rng() % 40);
+                if (odd == 0) line.resize(rng() % line.size());
+                if (odd == 1) line += '\r';
+                if (odd == 2) line[rng() % line.size()] = '\n';
+                if (odd == 3) line.back() = '\r';
+                text += line;
+                if (n + 1 < lines || rng() % 2) text += '\n';
+            }
+            std::string want_error;
+            const core::daily_series want = read_with(text, 1, want_error);
+            failed += !want_error.empty();
+            for (std::size_t buffer : {std::size_t{64}, std::size_t{71}, std::size_t{72}, std::size_t{143}, std::size_t{1000}, std::size_t{128} << 10}) {
+                std::string got_error;
+                const core::daily_series got = read_with(text, buffer, got_error);
+                ASSERT_EQ(got_error, want_error) << "scan " << scan << ", buffer " << buffer << ":\n" << text;
+                if (!want_error.empty()) continue;
+                ASSERT_EQ(got.last_year(), want.last_year());
+                ASSERT_EQ(got.last_day_of_year, want.last_day_of_year);
+                for (int y = core::first_year; y <= want.last_year(); ++y)
+                    ASSERT_EQ(std::memcmp(got.tmax_row(y), want.tmax_row(y), sizeof(float) * (core::day_slots + 1)) |
+                                  std::memcmp(got.tmin_row(y), want.tmin_row(y), sizeof(float) * (core::day_slots + 1)),
+                              0)
+                        << "scan " << scan << ", buffer " << buffer << ", year " << y << ":\n" << text;
+            }
+        }
+        EXPECT_GT(failed, 5);
+        EXPECT_LT(failed, 55);
     }
     core::use_byte_scan(core::widest_byte_scan());
 }

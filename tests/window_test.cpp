@@ -307,3 +307,48 @@ TEST(WindowMeans, EveryValuePresentRuleOfEachReport) {
         EXPECT_EQ(w.count, r.count);
     }
 }
+
+// Window means of many years, read eight years side by side, against the
+// rule written plainly: each year's counted days (TMAX present) added one
+// at a time from the first up, half the sum of both values each, in single
+// precision. Values of wide magnitude, so the order of the additions shows
+// in the bits; missing days, a year count that is no multiple of eight, and
+// years past the last one held, which read as missing.
+TEST(WindowMeans, ManyYearsAsTheRuleWrittenPlainly) {
+    std::mt19937 rng(1895);
+    core::daily_series s;
+    const int last = 2020;
+    for (int y = core::first_year; y <= last; ++y)
+        for (int d = 1; d <= 366; ++d) {
+            const bool gone = rng() % 10 == 0;
+            const float scale = rng() % 4 == 0 ? 50000.0f : 60.0f;
+            s.tmax(y, d) = gone ? core::missing : scale * (static_cast<float>(rng() % 20001) / 10000.0f - 1.0f);
+            s.tmin(y, d) = rng() % 10 == 0 ? core::missing : scale * (static_cast<float>(rng() % 20001) / 10000.0f - 1.0f);
+        }
+    core::extend_next_year(s, last);
+    struct tcase {
+        int j, k, e;
+    };
+    for (const tcase c : {tcase{1, 1, last}, tcase{300, 365, last - 1}, tcase{60, 30, 1902}, tcase{5, 7, 1899},
+                          tcase{1, 365, last + 3}, tcase{200, 532, 1913}}) {
+        core::ranked_window w;
+        core::window_means(s, c.j, c.k, c.e, w);
+        ASSERT_EQ(w.nyears, c.e - 1894);
+        for (int y = core::first_year; y <= c.e; ++y) {
+            float sum = 0.0f;
+            int count = 0;
+            for (int d = c.j; d < c.j + c.k; ++d) {
+                const float hi = s.tmax_row(y)[d], lo = s.tmin_row(y)[d];
+                if (!(hi > core::present_above)) continue;
+                const float both = hi + lo;
+                const float half = 0.5f * both;
+                sum = sum + half;
+                ++count;
+            }
+            const float want = sum / static_cast<float>(count);
+            const std::size_t i = static_cast<std::size_t>(y - core::first_year);
+            EXPECT_EQ(bits(w.mean[i]), bits(want)) << "window (" << c.j << ", " << c.k << ") year " << y;
+            EXPECT_EQ(w.year[i], y);
+        }
+    }
+}

@@ -61,6 +61,19 @@ public:
     // The next line, at most `keep` bytes of it; false at end of input.
     bool next(std::string_view& line, std::size_t keep);
 
+    // The next `n` bytes in place when the buffer holds them already, else
+    // null; nothing is read. With take_line(), a reader of lines of one
+    // known width checks a line where it lies, line end included, instead
+    // of searching for the line end first.
+    const char* peek(std::size_t n) const { return end_ - begin_ >= n ? buf_.data() + begin_ : nullptr; }
+    // Hands out the `length` bytes peeked as the next line, as next() would:
+    // the caller has seen that they hold no line feed, do not end with a
+    // carriage return, and are followed by a line feed.
+    void take_line(std::size_t length) {
+        begin_ += length + 1;
+        ++line_number_;
+    }
+
     // Number of the line last returned, counting from 1.
     long long line_number() const { return line_number_; }
     const std::string& name() const { return name_; }

@@ -239,7 +239,7 @@ shape_check shape_check_for(byte_scan scan) {
 // classes its column allows; a blank or a sign that does not stand first in
 // its field must follow a blank. The bytes of every chunk are judged
 // together and the line once, at the end.
-__attribute__((target("avx2"))) bool chunks_ok_avx2(const column_chunk* k, std::size_t n, const char* line) {
+__attribute__((target("avx2"))) inline bool chunks_ok_avx2(const column_chunk* k, std::size_t n, const char* line) {
     // The class bits, and 16 in every byte, so that a column that allows
     // everything also allows a byte of no class.
     const __m256i low = _mm256_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x10, 0x10, 0x10,
@@ -267,13 +267,43 @@ __attribute__((target("avx2"))) bool chunks_ok_avx2(const column_chunk* k, std::
     }
     return _mm256_testz_si256(bad, bad);
 }
+
+// The same with AVX-512 by chunks of 64 columns, judged in vectors: the
+// least of each column's allowed classes found (a zero byte is a column
+// that breaks them), and the most of each blank or sign that stands neither
+// first in its field nor after a blank (any nonzero byte breaks the rule).
+// The byte before the first chunk is loaded under a mask, so nothing before
+// the line is read.
+__attribute__((target("avx512bw"))) inline bool chunks_ok_avx512(const column_chunk* k, std::size_t n, const char* line) {
+    const __m512i low = _mm512_maskz_broadcast_i32x4(0xffff, _mm_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+                                                             0x18, 0x10, 0x10, 0x10, 0x12, 0x14, 0x10));
+    const __m512i high = _mm512_maskz_broadcast_i32x4(0xffff, _mm_setr_epi8(0x10, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                                              0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10));
+    const __m512i nibble = _mm512_set1_epi8(0x0f), blank = _mm512_set1_epi8(' '), sign = _mm512_set1_epi8(3);
+    __m512i least = _mm512_set1_epi8(-1), most = _mm512_setzero_si512();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* p = line + k[i].offset;
+        const __m512i x = _mm512_loadu_si512(p);
+        const __m512i before = k[i].offset ? _mm512_loadu_si512(p - 1) : _mm512_maskz_loadu_epi8(~std::uint64_t{1}, p - 1);
+        const __m512i c = _mm512_and_si512(_mm512_shuffle_epi8(low, _mm512_and_si512(x, nibble)),
+                                           _mm512_shuffle_epi8(high, _mm512_and_si512(_mm512_srli_epi16(x, 4), nibble)));
+        least = _mm512_min_epu8(least, _mm512_and_si512(c, _mm512_load_si512(k[i].allowed)));
+        // c & 3 & ~free_start, nonzero for a blank or a sign off a field's
+        // start, and zero where the byte before is a blank
+        const __m512i placed = _mm512_ternarylogic_epi32(c, sign, _mm512_load_si512(k[i].free_start), 0x40);
+        most = _mm512_max_epu8(most, _mm512_min_epu8(placed, _mm512_xor_si512(before, blank)));
+    }
+    return _mm512_test_epi8_mask(most, most) == 0 && _mm512_testn_epi8_mask(least, least) == 0;
+}
 #endif
 
 bool number_line_reader::line_has_usual_shape(std::string_view line) const {
     const std::size_t words = rows_.size();
     if (!usable_ || line.size() != width_ || words == 0) return false;
 #if defined(WINDOW_RANKS_AVX2)
-    if (chunk_check_) return chunks_ok_avx2(chunks_.data(), chunks_.size(), line.data());
+    if (chunk_check_)
+        return wide_chunks_ ? chunks_ok_avx512(chunks_.data(), chunks_.size(), line.data())
+                            : chunks_ok_avx2(chunks_.data(), chunks_.size(), line.data());
 #endif
     // The last word: the 64 bytes that end with the line, or a copy padded
     // with blanks when the line is shorter, so the classification never
@@ -518,13 +548,30 @@ GATHER_REALS(gather_reals_vbmi, "avx512bw,avx512vbmi", gather_eight_vbmi)
 
 // The head and two real fields of a line at once: the two chains run side
 // by side.
-__attribute__((target("avx2"))) void gather_head_and_two_reals(const char* line, const unsigned char* head_lanes,
+__attribute__((target("avx2"))) inline void gather_head_and_two_reals(const char* line, const unsigned char* head_lanes,
                                                                const field_gathering& a, const field_gathering& b,
                                                                std::int32_t* head, float* values) {
     gather_head(line, head_lanes, head);
     const two_fields t = gather_two(line, a, b);
     values[0] = real_from_digits(t.a, a.decimals, t.negative_a);
     values[1] = real_from_digits(t.b, b.decimals, t.negative_b);
+}
+
+// The head and two real fields of a line gathered and the line checked by
+// chunks, in one call: the work of next_usual() on a line.
+__attribute__((target("avx2"))) bool gather_two_and_check_avx2(const char* line, const unsigned char* head_lanes,
+                                                               const field_gathering& a, const field_gathering& b,
+                                                               const column_chunk* k, std::size_t n,
+                                                               std::int32_t* head, float* values) {
+    gather_head_and_two_reals(line, head_lanes, a, b, head, values);
+    return chunks_ok_avx2(k, n, line);
+}
+__attribute__((target("avx512bw"))) bool gather_two_and_check_avx512(const char* line, const unsigned char* head_lanes,
+                                                                     const field_gathering& a, const field_gathering& b,
+                                                                     const column_chunk* k, std::size_t n,
+                                                                     std::int32_t* head, float* values) {
+    gather_head_and_two_reals(line, head_lanes, a, b, head, values);
+    return chunks_ok_avx512(k, n, line);
 }
 
 __attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const field_gathering& a,
@@ -624,11 +671,16 @@ number_line_reader::number_line_reader(const layout& format)
         if (f.width > 16 || width_ < 16) gatherable_ = false;
         parse_.push_back(gathering_of(f));
     }
-    // The rows by chunks of 32 columns, the last one ending with the line.
-    for (std::size_t first = 0; width_ >= 32 && first < width_; first += 32) {
+    // The rows by chunks of 32 columns (64 with AVX-512, for a line of 64
+    // or more), the last one ending with the line.
+#if defined(WINDOW_RANKS_AVX2)
+    wide_chunks_ = width_ >= 64 && static_cast<int>(scan_in_use()) >= static_cast<int>(byte_scan::avx512);
+#endif
+    const std::size_t span = wide_chunks_ ? 64 : 32;
+    for (std::size_t first = 0; width_ >= 32 && first < width_; first += span) {
         column_chunk k{};
-        k.offset = first + 32 <= width_ ? first : width_ - 32;
-        for (std::size_t b = 0; b < 32; ++b) {
+        k.offset = first + span <= width_ ? first : width_ - span;
+        for (std::size_t b = 0; b < span; ++b) {
             const std::size_t col = k.offset + b;
             const std::uint64_t bit = std::uint64_t{1} << (col % 64);
             const field_shape_word& r = rows_[col / 64];
@@ -754,6 +806,57 @@ std::array<std::int32_t, 3> number_line_reader::check(const line_reader& source,
     std::array<std::int32_t, 3> head = check(source, line);
     values = reals_of(source, line, a, b);
     return head;
+}
+
+// A line of the usual shape holds only blanks, signs, digits and points, so
+// neither a line feed nor a carriage return: it is the line next() would
+// hand out.
+bool number_line_reader::next_usual(line_reader& source, std::string_view& line, std::array<std::int32_t, 3>& head) {
+    const char* p = peek_line(source);
+    if (!p) return false;
+    const std::string_view candidate(p, width_);
+    if (!line_has_usual_shape(candidate)) return false;
+    source.take_line(width_);
+    line = candidate;
+    usual_line_ = nullptr;
+#if defined(WINDOW_RANKS_AVX2)
+    if (gathering_) {
+        usual_line_ = p;
+        if (head_gatherable_)
+            gather_head(p, head_lanes_, head.data());
+        else
+            gather_integers(parse_, 0, 3, false, quad_, p, head.data());
+        return true;
+    }
+#endif
+    const auto& fields = format_.fields();
+    for (std::size_t n = 0; n < 3; ++n) head[n] = integer_of(source, line, fields[n]);
+    return true;
+}
+
+bool number_line_reader::next_usual(line_reader& source, std::string_view& line, std::array<std::int32_t, 3>& head,
+                                    std::size_t a, std::size_t b, std::array<float, 2>& values) {
+#if defined(WINDOW_RANKS_AVX2)
+    // As in check(): the values are gathered while the shape is checked.
+    if (gathering_ && head_gatherable_ && chunk_check_) {
+        const char* p = peek_line(source);
+        if (!p) return false;
+        std::array<std::int32_t, 3> h;
+        std::array<float, 2> v;
+        const bool usual = (wide_chunks_ ? gather_two_and_check_avx512 : gather_two_and_check_avx2)(
+            p, head_lanes_, parse_[a], parse_[b], chunks_.data(), chunks_.size(), h.data(), v.data());
+        if (!usual) return false;
+        source.take_line(width_);
+        line = std::string_view(p, width_);
+        usual_line_ = p;
+        head = h;
+        values = v;
+        return true;
+    }
+#endif
+    if (!next_usual(source, line, head)) return false;
+    values = reals_of(source, line, a, b);
+    return true;
 }
 
 std::array<float, 2> number_line_reader::reals_of(const line_reader& source, std::string_view line, std::size_t a,

@@ -59,14 +59,14 @@ using shape_check = bool (*)(const field_shape_word* rows, std::size_t words, co
                              unsigned drop);
 
 // The same rules a byte a column, for a check that works on 32 columns at
-// once: the classes of byte each column may hold (blank 1, minus 2, point 4,
-// digit 8; every byte where a column is outside the fields or was checked
-// by the chunk before), and where a blank or a sign need not follow a blank
-// (a field's first column, and the same columns).
+// once (64 with AVX-512): the classes of byte each column may hold (blank 1,
+// minus 2, point 4, digit 8; every byte where a column is outside the fields
+// or was checked by the chunk before), and where a blank or a sign need not
+// follow a blank (a field's first column, and the same columns).
 struct column_chunk {
-    alignas(32) unsigned char allowed[32];
-    alignas(32) unsigned char free_start[32];
-    std::size_t offset;  // first column of the 32
+    alignas(64) unsigned char allowed[64];
+    alignas(64) unsigned char free_start[64];
+    std::size_t offset;  // first column of the chunk
 };
 
 // Where the characters of one field stand in the 16 bytes that end with it,
@@ -97,6 +97,16 @@ public:
     // fields.
     std::array<std::int32_t, 3> check(const line_reader& source, std::string_view line);
 
+    // The next line of `source` when the buffer holds it whole, it has the
+    // layout's width and the usual shape, and a line feed follows it: taken
+    // in place and checked, and the values of its first three fields.
+    // Otherwise false and nothing taken; check() then reads the line that
+    // next() gives, with the same outcome for a line of the usual shape.
+    bool next_usual(line_reader& source, std::string_view& line, std::array<std::int32_t, 3>& head);
+    // The same with the values of real fields `a` and `b` of the line.
+    bool next_usual(line_reader& source, std::string_view& line, std::array<std::int32_t, 3>& head, std::size_t a,
+                    std::size_t b, std::array<float, 2>& values);
+
     // The values of the fields after the first three, of a line already
     // checked: reals or integers, whichever the layout gives (all of them
     // must be of that kind).
@@ -116,14 +126,21 @@ public:
 
 private:
     bool line_has_usual_shape(std::string_view line) const;
+    // The line `next_usual` may take: the next width bytes in place, when a
+    // line feed follows them; null otherwise.
+    const char* peek_line(const line_reader& source) const {
+        const char* p = source.peek(width_ + 1);
+        return p && p[width_] == '\n' ? p : nullptr;
+    }
     bool short_line_has_usual_shape(std::string_view line) const;  // shorter than a word
 
     const layout& format_;
     std::size_t width_;
     std::vector<field_shape_word> rows_;
     shape_check shape_ok_;
-    std::vector<column_chunk> chunks_;  // the rows as chunks of 32 columns
+    std::vector<column_chunk> chunks_;  // the rows as chunks of 32 or 64 columns
     bool chunk_check_ = false;          // the line is checked by chunks
+    bool wide_chunks_ = false;          // of 64 columns, with AVX-512
     std::vector<field_gathering> parse_;  // one a field
     unsigned char head_lanes_[32] = {};   // the first three fields gathered at once
     bool head_gatherable_ = true;

@@ -11,13 +11,17 @@
 namespace core {
 
 void daily_series::hold_years_to(int year) {
-    // Room for twice the years held, so a record read year by year grows the
-    // tables a few times only, but never for more years than 1895 to 9999.
+    // Room at first for the years to 2100, which every record of these
+    // days fits in, so reading one year by year moves nothing: pages of the
+    // room are only touched as years are stored. Past it, room for twice
+    // the years held, so a longer record grows the tables a few times
+    // only, but never for more years than 1895 to 9999.
     const std::size_t row = day_slots + 1;
     const std::size_t most = static_cast<std::size_t>(last_record_year - (first_year - 1)) * row;
+    const std::size_t first_room = static_cast<std::size_t>(2100 - (first_year - 1)) * row;
     const std::size_t size = static_cast<std::size_t>(year - (first_year - 1)) * row;
     if (size > tmax_.capacity()) {
-        const std::size_t room = std::max(size, std::min(2 * tmax_.capacity(), most));
+        const std::size_t room = std::max({size, first_room, std::min(2 * tmax_.capacity(), most)});
         tmax_.reserve(room);
         tmin_.reserve(room);
     }
@@ -49,9 +53,13 @@ daily_series read_daily_series(line_reader& input) {
     const std::size_t width = static_cast<std::size_t>(daily_record.read_width());
     daily_series s;
     std::string_view line;
-    while (input.next(line, width)) {
+    for (;;) {
         std::array<float, 2> values;
-        const std::array<std::int32_t, 3> head = fields.check(input, line, 3, 7, values);
+        std::array<std::int32_t, 3> head;
+        if (!fields.next_usual(input, line, head, 3, 7, values)) {
+            if (!input.next(line, width)) break;
+            head = fields.check(input, line, 3, 7, values);
+        }
         std::int32_t year = head[0], mon = head[1], day = head[2];
         if (year < first_year) continue;
         if (mon < 1 || mon > 12) outside(input, 5, 7, "month " + std::to_string(mon) + " is not 1 to 12");

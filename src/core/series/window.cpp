@@ -60,7 +60,36 @@ void window_means(const daily_series& s, int j, int k, int e, ranked_window& out
     out.nyears = e - (first_year - 1);
     out.mean.resize(static_cast<std::size_t>(out.filled()));
     out.year.resize(static_cast<std::size_t>(out.filled()));
-    for (int y = first_year; y <= e; ++y) {
+    int y = first_year;
+    // Eight years side by side: each year's days are still added one at a
+    // time from the first up in its own sum, as sum_window adds them with
+    // rule_mean, but the eight sums do not wait on one another.
+    constexpr int lanes = 8;
+    for (; y + lanes - 1 <= e; y += lanes) {
+        const float* hi[lanes];
+        const float* lo[lanes];
+        float sum[lanes];
+        std::int32_t count[lanes];
+        for (int l = 0; l < lanes; ++l) {
+            hi[l] = s.tmax_row(y + l);
+            lo[l] = s.tmin_row(y + l);
+            sum[l] = 0.0f;
+            count[l] = 0;
+        }
+        for (int d = j; d < j + k; ++d)
+            for (int l = 0; l < lanes; ++l) {
+                const float both = hi[l][d] + lo[l][d];
+                const float half = 0.5f * both;
+                const bool counted = hi[l][d] > present_above;
+                sum[l] = counted ? sum[l] + half : sum[l];
+                count[l] += counted ? 1 : 0;
+            }
+        for (int l = 0; l < lanes; ++l) {
+            out.mean[static_cast<std::size_t>(y + l - first_year)] = sum[l] / static_cast<float>(count[l]);
+            out.year[static_cast<std::size_t>(y + l - first_year)] = y + l;
+        }
+    }
+    for (; y <= e; ++y) {
         window_sum w = sum_window(s, y, j, k, rule_mean, day_order::ascending);
         out.mean[static_cast<std::size_t>(y - first_year)] = w.sum / static_cast<float>(w.count);
         out.year[static_cast<std::size_t>(y - first_year)] = y;

@@ -98,19 +98,12 @@ struct table_loader {
     // count; hands its positions on when the visitor wants them.
     std::array<std::int32_t, 3> read_line(bool is_means) {
         std::string_view line;
-        // One column more than the widest table line, so a longer line is
-        // seen to be longer.
-        if (!source.next(line, static_cast<std::size_t>(most_table_line_length) + 1)) {
-            if (trace) trace->flush();
-            long long n = source.line_number();
-            throw failure(source.name() + ": the table ends early, after " + std::to_string(n) +
-                          (n == 1 ? " line" : " lines") + " (a complete table has " +
-                          std::to_string(table_lines) + ")");
-        }
-        if (width == 0) start(line);
-        if (line.size() != static_cast<std::size_t>(width)) check_width(source, line, width);
+        std::array<std::int32_t, 3> head;
+        // A line of the usual shape is checked where it lies; any other is
+        // read by next() and checked field by field.
+        if (width == 0 || !(is_means ? *means : *years).next_usual(source, line, head))
+            head = read_any_line(is_means, line);
         number_line_reader& reader = is_means ? *means : *years;
-        std::array<std::int32_t, 3> head = reader.check(source, line);
         std::int32_t j = head[0], k = head[1], n = head[2];
         if (j < 1 || j > table_days)
             throw failure(source.where() + ": start day " + std::to_string(j) + " outside 1 to 365");
@@ -130,6 +123,23 @@ struct table_loader {
             }
         }
         return head;
+    }
+
+    // The next line by next(), its width and its fields checked; the first
+    // line gives the table's width.
+    std::array<std::int32_t, 3> read_any_line(bool is_means, std::string_view& line) {
+        // One column more than the widest table line, so a longer line is
+        // seen to be longer.
+        if (!source.next(line, static_cast<std::size_t>(most_table_line_length) + 1)) {
+            if (trace) trace->flush();
+            long long n = source.line_number();
+            throw failure(source.name() + ": the table ends early, after " + std::to_string(n) +
+                          (n == 1 ? " line" : " lines") + " (a complete table has " +
+                          std::to_string(table_lines) + ")");
+        }
+        if (width == 0) start(line);
+        if (line.size() != static_cast<std::size_t>(width)) check_width(source, line, width);
+        return (is_means ? *means : *years).check(source, line);
     }
 
     void run() {
