@@ -707,7 +707,8 @@ for csv in sorted(glob.glob(os.path.join(sys.argv[1], "*.csv"))):
     checked += 1
 print(checked)
 )PY");
-    run_result r = run(python, {script, dir}, "");
+    // Through the shell, which finds a bare "python3" on PATH as the probe above did.
+    run_result r = run("/bin/sh", {"-c", python + " \"$0\" \"$1\"", script, dir}, "");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "11\n") << r.err;
 }
