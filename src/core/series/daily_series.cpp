@@ -53,6 +53,11 @@ daily_series read_daily_series(line_reader& input) {
     const std::size_t width = static_cast<std::size_t>(daily_record.read_width());
     daily_series s;
     std::string_view line;
+    // The rows of the year of the last record stored: the store only grows,
+    // and so moves, when a record of another year comes.
+    std::int32_t row_year = 0;
+    float* hi = nullptr;
+    float* lo = nullptr;
     for (;;) {
         std::array<float, 2> values;
         std::array<std::int32_t, 3> head;
@@ -67,8 +72,13 @@ daily_series read_daily_series(line_reader& input) {
         if (d < 1 || d > 366)
             outside(input, 8, 10, "day " + std::to_string(day) + " of month " + std::to_string(mon) +
                                        " gives day of year " + std::to_string(d) + ", not 1 to 366");
-        s.tmax(year, static_cast<int>(d)) = values[0];
-        s.tmin(year, static_cast<int>(d)) = values[1];
+        if (year != row_year) {
+            hi = &s.tmax(year, 0);
+            lo = &s.tmin(year, 0);
+            row_year = year;
+        }
+        hi[d] = values[0];
+        lo[d] = values[1];
         s.last_date = date{year, mon, day};
         s.has_last_date = true;
     }
@@ -102,11 +112,9 @@ void extend_next_year(daily_series& s, int bound) {
     int last = bound - 1;
     if (last > s.last_year() - 1) last = s.last_year() - 1;
     for (int y = first_year; y <= last; ++y) {
-        int n = loader_leap_year(y) ? 366 : 365;
-        for (int j = 1; j <= 365; ++j) {
-            s.tmax(y, n + j) = s.tmax(y + 1, j);
-            s.tmin(y, n + j) = s.tmin(y + 1, j);
-        }
+        const int n = loader_leap_year(y) ? 366 : 365;
+        std::copy_n(s.tmax_row(y + 1) + 1, 365, &s.tmax(y, n + 1));
+        std::copy_n(s.tmin_row(y + 1) + 1, 365, &s.tmin(y, n + 1));
     }
 }
 
