@@ -67,6 +67,8 @@ public:
     // known width checks a line where it lies, line end included, instead
     // of searching for the line end first.
     const char* peek(std::size_t n) const { return end_ - begin_ >= n ? buf_.data() + begin_ : nullptr; }
+    // How many bytes the buffer holds that are not handed out yet.
+    std::size_t buffered() const { return end_ - begin_; }
     // Hands out the `length` bytes peeked as the next line, as next() would:
     // the caller has seen that they hold no line feed, do not end with a
     // carriage return, and are followed by a line feed.

@@ -58,15 +58,9 @@ daily_series read_daily_series(line_reader& input) {
     std::int32_t row_year = 0;
     float* hi = nullptr;
     float* lo = nullptr;
-    for (;;) {
-        std::array<float, 2> values;
-        std::array<std::int32_t, 3> head;
-        if (!fields.next_usual(input, line, head, 3, 7, values)) {
-            if (!input.next(line, width)) break;
-            head = fields.check(input, line, 3, 7, values);
-        }
+    const auto store = [&](const std::array<std::int32_t, 3>& head, const std::array<float, 2>& values) {
         std::int32_t year = head[0], mon = head[1], day = head[2];
-        if (year < first_year) continue;
+        if (year < first_year) return;
         if (mon < 1 || mon > 12) outside(input, 5, 7, "month " + std::to_string(mon) + " is not 1 to 12");
         std::int64_t d = day_of_year(year, mon, day);
         if (d < 1 || d > 366)
@@ -81,6 +75,24 @@ daily_series read_daily_series(line_reader& input) {
         lo[d] = values[1];
         s.last_date = date{year, mon, day};
         s.has_last_date = true;
+    };
+    // Lines of the usual shape a run at a time, checked where they lie;
+    // any other line by the field rules.
+    constexpr std::size_t run = 64;
+    std::array<std::array<std::int32_t, 3>, run> heads;
+    std::array<std::array<float, 2>, run> values;
+    for (;;) {
+        const std::size_t got = fields.peek_usual_lines(input, 3, 7, run, heads.data(), values.data());
+        for (std::size_t i = 0; i < got; ++i) {
+            input.take_line(width);
+            store(heads[i], values[i]);
+        }
+        if (got > 0) continue;
+        if (!fields.next_usual(input, line, heads[0], 3, 7, values[0])) {
+            if (!input.next(line, width)) break;
+            heads[0] = fields.check(input, line, 3, 7, values[0]);
+        }
+        store(heads[0], values[0]);
     }
     if (!s.has_last_date) throw failure(input.name() + ": no record of 1895 or later");
     s.last_day_of_year = static_cast<int>(day_of_year(s.last_date.year, s.last_date.month, s.last_date.day));
