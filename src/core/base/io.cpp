@@ -364,18 +364,18 @@ std::string line_reader::where(std::size_t first_column, std::size_t last_column
 }
 
 out_stream::out_stream(int fd, std::string name)
-    : fd_(fd), name_(std::move(name)), buf_(output_buffer) {}
+    : fd_(fd), name_(std::move(name)), buf_(new char[output_buffer]), size_(output_buffer) {}
 
 out_stream::out_stream(std::string& into, std::string name)
-    : fd_(-1), into_(&into), name_(std::move(name)), buf_(output_buffer) {}
+    : fd_(-1), into_(&into), name_(std::move(name)), buf_(new char[output_buffer]), size_(output_buffer) {}
 
 out_stream::~out_stream() = default;
 
 void out_stream::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        if (used_ == buf_.size()) drain();
-        std::size_t n = std::min(bytes.size(), buf_.size() - used_);
-        std::memcpy(buf_.data() + used_, bytes.data(), n);
+        if (used_ == size_) drain();
+        std::size_t n = std::min(bytes.size(), size_ - used_);
+        std::memcpy(buf_.get() + used_, bytes.data(), n);
         used_ += n;
         bytes.remove_prefix(n);
     }
@@ -383,13 +383,13 @@ void out_stream::write(std::string_view bytes) {
 
 void out_stream::drain() {
     if (into_) {
-        into_->append(buf_.data(), used_);
+        into_->append(buf_.get(), used_);
         used_ = 0;
         return;
     }
     std::size_t done = 0;
     while (done < used_) {
-        ssize_t n = ::write(fd_, buf_.data() + done, used_ - done);
+        ssize_t n = ::write(fd_, buf_.get() + done, used_ - done);
         if (n >= 0) {
             done += static_cast<std::size_t>(n);
             continue;

@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -66,6 +67,8 @@ public:
     // known width checks a line where it lies, line end included, instead
     // of searching for the line end first.
     const char* peek(std::size_t n) const { return end_ - begin_ >= n ? buf_.data() + begin_ : nullptr; }
+    // How many bytes the buffer holds that are not handed out yet.
+    std::size_t buffered() const { return end_ - begin_; }
     // Hands out the `length` bytes peeked as the next line, as next() would:
     // the caller has seen that they hold no line feed, do not end with a
     // carriage return, and are followed by a line feed.
@@ -110,17 +113,17 @@ public:
 
     void write(std::string_view bytes);
     void put(char c) {
-        if (used_ == buf_.size()) drain();
+        if (used_ == size_) drain();
         buf_[used_++] = c;
     }
     // Room for `n` bytes written directly at the returned pointer; `advance`
     // then records how many were used. `n` must not exceed `capacity()`.
     char* reserve(std::size_t n) {
-        if (buf_.size() - used_ < n) drain();
-        return buf_.data() + used_;
+        if (size_ - used_ < n) drain();
+        return buf_.get() + used_;
     }
     void advance(std::size_t n) { used_ += n; }
-    std::size_t capacity() const { return buf_.size(); }
+    std::size_t capacity() const { return size_; }
 
     // Writes out everything buffered; a failed write is a `failure`.
     void flush();
@@ -133,7 +136,10 @@ private:
     int fd_;
     std::string* into_ = nullptr;  // written here in place of fd_ when set
     std::string name_;
-    std::vector<char> buf_;
+    // Left uninitialised: only the bytes written are touched, so a run
+    // that writes little faults in few of its pages.
+    std::unique_ptr<char[]> buf_;
+    std::size_t size_;
     std::size_t used_ = 0;
 };
 

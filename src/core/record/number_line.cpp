@@ -574,6 +574,26 @@ __attribute__((target("avx512bw"))) bool gather_two_and_check_avx512(const char*
     return chunks_ok_avx512(k, n, line);
 }
 
+// Lines of the usual shape one after another, each gathered and checked
+// as gather_two_and_check does it, in one loop: the work of
+// peek_usual_lines().
+#define USUAL_LINES(name, target_name, chunks_ok)                                                                 \
+    __attribute__((target(target_name))) std::size_t name(                                                        \
+        const char* p, std::size_t bytes, std::size_t width, const unsigned char* head_lanes,                     \
+        const field_gathering& a, const field_gathering& b, const column_chunk* k, std::size_t n,                  \
+        std::size_t most, std::array<std::int32_t, 3>* heads, std::array<float, 2>* values) {                     \
+        std::size_t got = 0;                                                                                       \
+        for (; got < most && bytes > width && p[width] == '\n'; ++got, p += width + 1, bytes -= width + 1) {      \
+            gather_head_and_two_reals(p, head_lanes, a, b, heads[got].data(), values[got].data());                \
+            if (!chunks_ok(k, n, p)) break;                                                                        \
+        }                                                                                                          \
+        return got;                                                                                                \
+    }
+
+USUAL_LINES(usual_lines_avx2, "avx2", chunks_ok_avx2)
+USUAL_LINES(usual_lines_avx512, "avx512bw", chunks_ok_avx512)
+#undef USUAL_LINES
+
 __attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const field_gathering& a,
                                                                       const field_gathering& b, const char* line) {
     two_fields t = gather_two(line, a, b);
@@ -857,6 +877,21 @@ bool number_line_reader::next_usual(line_reader& source, std::string_view& line,
     if (!next_usual(source, line, head)) return false;
     values = reals_of(source, line, a, b);
     return true;
+}
+
+std::size_t number_line_reader::peek_usual_lines(const line_reader& source, std::size_t a, std::size_t b,
+                                                 std::size_t most, std::array<std::int32_t, 3>* heads,
+                                                 std::array<float, 2>* values) {
+    usual_line_ = nullptr;
+#if defined(WINDOW_RANKS_AVX2)
+    if (gathering_ && head_gatherable_ && chunk_check_)
+        return (wide_chunks_ ? usual_lines_avx512 : usual_lines_avx2)(source.peek(0), source.buffered(), width_,
+                                                                       head_lanes_, parse_[a], parse_[b],
+                                                                       chunks_.data(), chunks_.size(), most, heads,
+                                                                       values);
+#endif
+    (void)source, (void)a, (void)b, (void)most, (void)heads, (void)values;
+    return 0;
 }
 
 std::array<float, 2> number_line_reader::reals_of(const line_reader& source, std::string_view line, std::size_t a,

@@ -107,6 +107,17 @@ public:
     bool next_usual(line_reader& source, std::string_view& line, std::array<std::int32_t, 3>& head, std::size_t a,
                     std::size_t b, std::array<float, 2>& values);
 
+    // The lines from the next one on that next_usual() with `a` and `b`
+    // would take one after another, at most `most` of them, checked where
+    // they lie but not taken: how many, with their heads and values. The
+    // caller takes each with source.take_line(width()) before it reads the
+    // next. 0 when the buffer does not hold the next line whole, the line
+    // is not of the usual shape, or this processor checks lines one by one
+    // only (next_usual() then decides).
+    std::size_t peek_usual_lines(const line_reader& source, std::size_t a, std::size_t b, std::size_t most,
+                                 std::array<std::int32_t, 3>* heads, std::array<float, 2>* values);
+    std::size_t width() const { return width_; }
+
     // The values of the fields after the first three, of a line already
     // checked: reals or integers, whichever the layout gives (all of them
     // must be of that kind).

@@ -53,24 +53,46 @@ daily_series read_daily_series(line_reader& input) {
     const std::size_t width = static_cast<std::size_t>(daily_record.read_width());
     daily_series s;
     std::string_view line;
-    for (;;) {
-        std::array<float, 2> values;
-        std::array<std::int32_t, 3> head;
-        if (!fields.next_usual(input, line, head, 3, 7, values)) {
-            if (!input.next(line, width)) break;
-            head = fields.check(input, line, 3, 7, values);
-        }
+    // The rows of the year of the last record stored: the store only grows,
+    // and so moves, when a record of another year comes.
+    std::int32_t row_year = 0;
+    float* hi = nullptr;
+    float* lo = nullptr;
+    const auto store = [&](const std::array<std::int32_t, 3>& head, const std::array<float, 2>& values) {
         std::int32_t year = head[0], mon = head[1], day = head[2];
-        if (year < first_year) continue;
+        if (year < first_year) return;
         if (mon < 1 || mon > 12) outside(input, 5, 7, "month " + std::to_string(mon) + " is not 1 to 12");
         std::int64_t d = day_of_year(year, mon, day);
         if (d < 1 || d > 366)
             outside(input, 8, 10, "day " + std::to_string(day) + " of month " + std::to_string(mon) +
                                        " gives day of year " + std::to_string(d) + ", not 1 to 366");
-        s.tmax(year, static_cast<int>(d)) = values[0];
-        s.tmin(year, static_cast<int>(d)) = values[1];
+        if (year != row_year) {
+            hi = &s.tmax(year, 0);
+            lo = &s.tmin(year, 0);
+            row_year = year;
+        }
+        hi[d] = values[0];
+        lo[d] = values[1];
         s.last_date = date{year, mon, day};
         s.has_last_date = true;
+    };
+    // Lines of the usual shape a run at a time, checked where they lie;
+    // any other line by the field rules.
+    constexpr std::size_t run = 64;
+    std::array<std::array<std::int32_t, 3>, run> heads;
+    std::array<std::array<float, 2>, run> values;
+    for (;;) {
+        const std::size_t got = fields.peek_usual_lines(input, 3, 7, run, heads.data(), values.data());
+        for (std::size_t i = 0; i < got; ++i) {
+            input.take_line(width);
+            store(heads[i], values[i]);
+        }
+        if (got > 0) continue;
+        if (!fields.next_usual(input, line, heads[0], 3, 7, values[0])) {
+            if (!input.next(line, width)) break;
+            heads[0] = fields.check(input, line, 3, 7, values[0]);
+        }
+        store(heads[0], values[0]);
     }
     if (!s.has_last_date) throw failure(input.name() + ": no record of 1895 or later");
     s.last_day_of_year = static_cast<int>(day_of_year(s.last_date.year, s.last_date.month, s.last_date.day));
@@ -102,11 +124,9 @@ void extend_next_year(daily_series& s, int bound) {
     int last = bound - 1;
     if (last > s.last_year() - 1) last = s.last_year() - 1;
     for (int y = first_year; y <= last; ++y) {
-        int n = loader_leap_year(y) ? 366 : 365;
-        for (int j = 1; j <= 365; ++j) {
-            s.tmax(y, n + j) = s.tmax(y + 1, j);
-            s.tmin(y, n + j) = s.tmin(y + 1, j);
-        }
+        const int n = loader_leap_year(y) ? 366 : 365;
+        std::copy_n(s.tmax_row(y + 1) + 1, 365, &s.tmax(y, n + 1));
+        std::copy_n(s.tmin_row(y + 1) + 1, 365, &s.tmin(y, n + 1));
     }
 }
 

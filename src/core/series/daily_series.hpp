@@ -33,7 +33,9 @@ public:
     // store to that year.
     float& tmax(int year, int slot) { return tmax_[index(held(year), slot)]; }
     float& tmin(int year, int slot) { return tmin_[index(held(year), slot)]; }
-    // Slots 1 to 732 of a year, at index 1 to 732 (index 0 unused).
+    // Slots 1 to 732 of a year, at index 1 to 732 (index 0 unused). The
+    // rows of the years held lie `row_stride` values apart.
+    static constexpr std::size_t row_stride = day_slots + 1;
     const float* tmax_row(int year) const { return year > last_year() ? missing_row() : &tmax_[index(year, 0)]; }
     const float* tmin_row(int year) const { return year > last_year() ? missing_row() : &tmin_[index(year, 0)]; }
 
@@ -43,7 +45,7 @@ public:
 
 private:
     static std::size_t index(int year, int slot) {
-        return static_cast<std::size_t>(year - first_year) * (day_slots + 1) + static_cast<std::size_t>(slot);
+        return static_cast<std::size_t>(year - first_year) * row_stride + static_cast<std::size_t>(slot);
     }
     // `year`, once the store holds it.
     int held(int year) {

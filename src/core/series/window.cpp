@@ -7,6 +7,13 @@
 
 #include "core/base/failure.hpp"
 
+// Eight years in one AVX2 register, chosen at run time (GCC and Clang on
+// x86-64).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WINDOW_RANKS_AVX2 1
+#include <immintrin.h>
+#endif
+
 // Sums and means must round to single precision after every operation.
 static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must not carry excess precision");
 
@@ -55,12 +62,53 @@ void check_window(int j, int k, int e) {
 
 }  // namespace
 
+#if defined(WINDOW_RANKS_AVX2)
+namespace {
+
+// The window means of eight years held one after another, whose rows start
+// at `hi` and `lo`, in one register: each lane takes its year's day d from
+// the row eight strides apart and adds it in its own sum, the same
+// operations in the same order as the scalar lanes below (no fused
+// multiply-add: the target is AVX2 alone).
+__attribute__((target("avx2"))) void eight_means_avx2(const float* hi, const float* lo, int j, int k, float* mean) {
+    const int stride = static_cast<int>(daily_series::row_stride);
+    const __m256i rows = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stride));
+    const __m256 above = _mm256_set1_ps(present_above), one_half = _mm256_set1_ps(0.5f);
+    __m256 sum = _mm256_setzero_ps();
+    __m256i count = _mm256_setzero_si256();
+    for (int d = j; d < j + k; ++d) {
+        const __m256 h = _mm256_i32gather_ps(hi + d, rows, 4);
+        const __m256 l = _mm256_i32gather_ps(lo + d, rows, 4);
+        const __m256 half = _mm256_mul_ps(one_half, _mm256_add_ps(h, l));
+        const __m256 counted = _mm256_cmp_ps(h, above, _CMP_GT_OQ);
+        sum = _mm256_blendv_ps(sum, _mm256_add_ps(sum, half), counted);
+        count = _mm256_sub_epi32(count, _mm256_castps_si256(counted));  // a counted lane is -1
+    }
+    _mm256_storeu_ps(mean, _mm256_div_ps(sum, _mm256_cvtepi32_ps(count)));
+}
+
+bool avx2_available() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+}  // namespace
+#endif
+
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out) {
     check_window(j, k, e);
     out.nyears = e - (first_year - 1);
     out.mean.resize(static_cast<std::size_t>(out.filled()));
     out.year.resize(static_cast<std::size_t>(out.filled()));
     int y = first_year;
+#if defined(WINDOW_RANKS_AVX2)
+    // Only years the store holds lie a stride apart.
+    if (avx2_available())
+        for (; y + 7 <= e && y + 7 <= s.last_year(); y += 8) {
+            eight_means_avx2(s.tmax_row(y), s.tmin_row(y), j, k, &out.mean[static_cast<std::size_t>(y - first_year)]);
+            for (int l = 0; l < 8; ++l) out.year[static_cast<std::size_t>(y + l - first_year)] = y + l;
+        }
+#endif
     // Eight years side by side: each year's days are still added one at a
     // time from the first up in its own sum, as sum_window adds them with
     // rule_mean, but the eight sums do not wait on one another.
