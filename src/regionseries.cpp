@@ -33,7 +33,7 @@ const core::program_help help = {
     "  --stations FILE     write what each station gave into FILE\n"
     "  --keep-flagged      keep values whose quality flag is set\n"
     "  --keep-lone         write a day with only TMAX or only TMIN as it is\n"
-    "  --to YYYY-MM-DD     write no day after this date (fulltable stores up to 2016)\n"
+    "  --to YYYY-MM-DD     write no day after this date\n"
     "  --                  end of the options\n"};
 
 int regionseries(int argc, char** argv) {
