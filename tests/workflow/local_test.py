@@ -253,7 +253,7 @@ class RankWords(unittest.TestCase):
         sys.path.insert(0, os.path.join(support.SOURCE_DIR, "workflow", "scripts"))
         from regions_index import rank_words
         cases = [  # years, cold rank, words
-            (131, 131, "1st warmest of 131"), (131, 1, "1st coldest of 131"),
+            (131, 131, "warmest of 131"), (131, 1, "coldest of 131"), (131, 130, "2nd warmest of 131"),
             (131, 66, "66th warmest of 131"),  # the middle of an odd count: a tie
             (130, 65, "65th coldest of 130"), (130, 66, "65th warmest of 130"),
             (131, 120, "12th warmest of 131"), (131, 121, "11th warmest of 131"),

@@ -93,12 +93,13 @@ def ordinal(n):
 
 def rank_words(row):
     """The rank as the page words it: from whichever end is nearer, the warm
-    side on a tie."""
+    side on a tie, and no ordinal for the first ("warmest of 131")."""
     if row["cold_rank"] is None or row["warm_rank"] is None:
         return "not ranked"
-    if row["warm_rank"] <= row["cold_rank"]:
-        return f"{ordinal(row['warm_rank'])} warmest of {row['years']}"
-    return f"{ordinal(row['cold_rank'])} coldest of {row['years']}"
+    warm_end = row["warm_rank"] <= row["cold_rank"]
+    rank = row["warm_rank"] if warm_end else row["cold_rank"]
+    place = "" if rank == 1 else ordinal(rank) + " "
+    return f"{place}{'warmest' if warm_end else 'coldest'} of {row['years']}"
 
 
 def last_message(logs):
