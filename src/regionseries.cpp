@@ -56,12 +56,16 @@ int regionseries(int argc, char** argv) {
     for (const std::string& name : files) stations.read_file(name);
     region::region_series series = region::build_region_series(stations, options);
 
-    ghcn::write_days(core::standard_output(), series.days);
-    core::standard_output().flush();
+    // The report is written out before the series, so that a report the
+    // device has no room for fails the run before standard output has a
+    // byte; it is put in place once the series is out.
     if (report) {
         region::write_station_report(report->out(), series.stations);
-        report->commit();
+        report->out().flush();
     }
+    ghcn::write_days(core::standard_output(), series.days);
+    core::standard_output().flush();
+    if (report) report->commit();
     return 0;
 }
 

@@ -416,6 +416,28 @@ TEST(RegionSeries, BadInputAndOptionsAreRefused) {
     }
 }
 
+TEST(RegionSeries, AStationReportWithNoRoomWritesNoSeries) {
+    // A file-size limit below the report's size (the report of four
+    // stations is over 500 bytes, the series some 50 000): the report fails,
+    // and standard output must not have been given any of the series.
+    file four;
+    for (int s = 1; s <= 4; ++s) {
+        auto lines = station("USC0000000" + std::to_string(s), {1950, 1}, {1951, 12}, [](int, int, int d, int) { return d; });
+        four.insert(four.end(), lines.begin(), lines.end());
+    }
+    test_support::run_options o;
+    o.cwd = scratch_dir();
+    o.file_size_limit = 300;
+    write_file(o.cwd + "/in.dly", region_reference::dly_text(four));
+    write_file(o.cwd + "/report.txt", "OLD\n");
+    run_result r = run(program("regionseries"), {"--base", "1950-1950", "--stations", "report.txt", "in.dly"}, "", o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "regionseries: cannot write report.txt: File too large\n");
+    EXPECT_EQ(read_file(o.cwd + "/report.txt"), "OLD\n");
+    EXPECT_EQ(test_support::list_dir(o.cwd), (std::vector<std::string>{"in.dly", "report.txt"}));
+}
+
 TEST(RegionSeries, OptionsAnywhereStandardInputHelpAndVersion) {
     file f;
     for (int s = 1; s <= 3; ++s) {
