@@ -240,6 +240,16 @@ const std::vector<std::string> rank_columns = {"date", "duration", "days",      
                                                "years", "cold_rank", "warm_rank", "value", "anomaly"};
 const std::vector<std::string> series_columns = {"duration", "days", "warm_rank", "year", "value"};
 
+// The columns a row of nowreport and of a rank file begin with (date,
+// duration, days, start, end, years) against the line of the text.
+void expect_duration_head(const std::string& l, const std::vector<field>& f, const std::string& where) {
+    EXPECT_EQ(f[0].value_or(""), iso_date(cols(l, 1, 11))) << where;
+    EXPECT_EQ(f[1].value_or(""), trimmed(cols(l, 16, 21))) << where;
+    EXPECT_EQ(f[2].value_or(""), std::to_string(days_of_label(trimmed(cols(l, 16, 21))))) << where;
+    expect_period(f[3], f[4], std::stoi(*f[2]), *f[0], where);
+    expect_integer(f[5], cols(l, 22, 30), false, where);
+}
+
 // nowreport's text against its rows.
 void expect_now_rows(const std::string& text, const rows& r) {
     std::vector<std::string> lines = lines_of(text);
@@ -248,11 +258,7 @@ void expect_now_rows(const std::string& text, const rows& r) {
         const std::string& l = lines[i + 1];
         const std::vector<field>& f = r.data[i];
         std::string where = "line " + std::to_string(i + 2);
-        EXPECT_EQ(f[0].value_or(""), iso_date(cols(l, 1, 11))) << where;
-        EXPECT_EQ(f[1].value_or(""), trimmed(cols(l, 16, 21))) << where;
-        EXPECT_EQ(f[2].value_or(""), std::to_string(days_of_label(trimmed(cols(l, 16, 21))))) << where;
-        expect_period(f[3], f[4], std::stoi(*f[2]), *f[0], where);
-        expect_integer(f[5], cols(l, 22, 30), false, where);
+        expect_duration_head(l, f, where);
         expect_integer(f[6], cols(l, 31, 36), true, where);
         EXPECT_EQ(f[6].has_value(), f[7].has_value()) << where;
         if (f[6] && f[7]) {
@@ -274,11 +280,7 @@ void expect_rank_rows(const std::string& text, const rows& r) {
         const std::string& l = lines[i + 1];
         const std::vector<field>& f = r.data[i];
         std::string where = "rank line " + std::to_string(i + 2);
-        EXPECT_EQ(f[0].value_or(""), iso_date(cols(l, 1, 11))) << where;
-        EXPECT_EQ(f[1].value_or(""), trimmed(cols(l, 16, 21))) << where;
-        EXPECT_EQ(f[2].value_or(""), std::to_string(days_of_label(trimmed(cols(l, 16, 21))))) << where;
-        expect_period(f[3], f[4], std::stoi(*f[2]), *f[0], where);
-        expect_integer(f[5], cols(l, 22, 30), false, where);
+        expect_duration_head(l, f, where);
         expect_integer(f[6], cols(l, 31, 37), true, where);
         expect_integer(f[7], cols(l, 38, 44), true, where);
         expect_real(f[8], cols(l, 45, 52), 8, 2, where);

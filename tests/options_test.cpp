@@ -226,6 +226,15 @@ TEST(LeadingOptions, CoveragePercentAndItsRule) {
     for (const row& r : rows)
         EXPECT_EQ(core::coverage_rule{r.percent}.counts(r.counted, r.days), r.counts)
             << r.counted << " of " << r.days << " at " << r.percent;
+    // The fewest counted days that count, as the table builder takes them:
+    // the first count the rule accepts, found by trying each in turn.
+    for (int percent = 1; percent <= 100; ++percent)
+        for (int days = 1; days <= 366; ++days) {
+            const core::coverage_rule rule{percent};
+            int fewest = 0;
+            while (!rule.counts(fewest, days)) ++fewest;
+            ASSERT_EQ(rule.fewest_counted(days), fewest) << days << " days at " << percent;
+        }
 }
 
 namespace {

@@ -59,7 +59,7 @@ bool inflating_source::fill() {
             ended_ = true;
             return false;
         }
-        if (errno != EINTR) throw core::failure("cannot read " + name_ + ": " + std::strerror(errno));
+        if (errno != EINTR) throw core::failure(core::system_error("cannot read", name_));
     }
 }
 

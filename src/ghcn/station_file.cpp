@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "core/series/calendar.hpp"
 #include "core/base/failure.hpp"
 #include "core/base/text.hpp"
@@ -278,7 +275,7 @@ file_form station_reader::read_file(const std::string& name) {
     bool standard_input = name == "-";
     std::string label = standard_input ? "standard input" : name;
     int fd = standard_input ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw core::failure("cannot open " + name + ": " + std::strerror(errno));
+    if (fd < 0) throw core::failure(core::system_error("cannot open", name));
     struct closer {
         int fd;
         bool own;

@@ -1,5 +1,8 @@
 #include "core/base/failure.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 namespace core {
 
 std::string quoted(std::string_view text) {
@@ -22,6 +25,10 @@ std::string quoted(std::string_view text) {
     }
     out += "'";
     return out;
+}
+
+std::string system_error(const std::string& what, const std::string& name) {
+    return what + " " + name + ": " + std::strerror(errno);
 }
 
 }  // namespace core

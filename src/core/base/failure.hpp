@@ -20,4 +20,8 @@ public:
 // anything else as \xNN, and long texts cut so the message stays one line.
 std::string quoted(std::string_view text);
 
+// The diagnostic of a failed system call on a file or directory: what was
+// being done, its name and the reason errno gives ("cannot read NAME: ...").
+std::string system_error(const std::string& what, const std::string& name);
+
 }  // namespace core

@@ -115,10 +115,6 @@ private:
     bool held_;
 };
 
-std::string system_error(const std::string& what, const std::string& name) {
-    return what + " " + name + ": " + std::strerror(errno);
-}
-
 #ifdef NAME_MAX
 constexpr std::size_t usual_name_limit = NAME_MAX;
 #else

@@ -21,6 +21,10 @@ struct coverage_rule {
     bool counts(std::int32_t counted, std::int32_t days) const {
         return static_cast<std::int64_t>(counted) * 100 >= static_cast<std::int64_t>(percent) * days;
     }
+    // The fewest counted days with which a window of `days` days counts.
+    std::int32_t fewest_counted(std::int32_t days) const {
+        return static_cast<std::int32_t>((static_cast<std::int64_t>(percent) * days + 99) / 100);
+    }
 };
 
 // The option's name, as messages give it.

@@ -377,8 +377,7 @@ void ranks_all_builder::rank_start_day(int j, const std::function<void(const ran
             // out; one that counts has at least one counted day. The fewest
             // counted days that count, found once for the window, give the
             // rule's answer for every year.
-            int fewest = 0;
-            while (!coverage_.counts(fewest, k)) ++fewest;
+            const int fewest = coverage_.fewest_counted(k);
             const float nan = std::numeric_limits<float>::quiet_NaN();
             for (int y = 0; y < n; ++y) {
                 const std::size_t i = static_cast<std::size_t>(y);

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/base/failure.hpp"
 
@@ -21,8 +20,11 @@ std::string table_directory(const char* from_environment, const std::string& bui
         throw failure(name + " is " + std::to_string(dir.size()) + " characters long, more than the " +
                       std::to_string(longest_table_directory) + " that the table's file name leaves room for");
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0) throw failure("cannot use " + name + ": " + std::strerror(errno));
-    if (!S_ISDIR(st.st_mode)) throw failure("cannot use " + name + ": " + std::strerror(ENOTDIR));
+    if (::stat(dir.c_str(), &st) != 0) throw failure(system_error("cannot use", name));
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        throw failure(system_error("cannot use", name));
+    }
     return dir;
 }
 
