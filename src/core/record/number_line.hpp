@@ -86,6 +86,20 @@ struct quad_plan {
     std::uint64_t keep = 0, load = 0;
 };
 
+// Lines of the usual shape a run at a time, with AVX-512 VBMI, for a line
+// of 64 to 127 columns: the rows laid along the bytes of 64 lines and their
+// line feeds, which fill exactly width + 1 chunks of 64 bytes, so a run is
+// checked chunk by chunk where it lies, line feeds included; and where the
+// head and two real fields stand in a line's first 64 bytes, so that one
+// byte permutation gathers them.
+struct line_run_plan {
+    std::vector<unsigned char> allowed, free_start;  // 64 * (width + 1) each; empty when unused
+    alignas(64) unsigned char index[64] = {};
+    std::uint64_t keep = 0;                      // the lanes that take a byte
+    std::size_t a = ~std::size_t{0}, b = ~std::size_t{0};  // the real fields of `index`
+    bool gatherable = false;                     // `index` gathers fields a and b
+};
+
 class number_line_reader {
 public:
     // A layout of integer and real fields only, such as "(3i5,140f10.2)".
@@ -159,6 +173,7 @@ private:
     bool gatherable_ = true;  // false when a field is too wide to gather
     bool gathering_ = false;  // the values of a usual line are gathered
     quad_plan quad_;
+    line_run_plan run_;
     // The gathers of the fields after the head for the byte scan in use.
     using reals_gather = void (*)(const std::vector<field_gathering>& g, std::size_t first, std::size_t last,
                                   bool alike, const quad_plan& q, const char* line, float* out);
