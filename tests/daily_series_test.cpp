@@ -65,6 +65,14 @@ TEST(DailySeries, RecordsOutsideTheTablesFail) {
          "standard input, line 2, columns 8-10: day 32 of month 12 gives day of year 367, not 1 to 366"},
         {daily_line(1990, 1, 0, 1, 1),
          "standard input, line 2, columns 8-10: day 0 of month 1 gives day of year 0, not 1 to 366"},
+        // the month of the line before, whose day of year the line's is
+        // counted from
+        {daily_line(1990, 1, 367, 1, 1),
+         "standard input, line 2, columns 8-10: day 367 of month 1 gives day of year 367, not 1 to 366"},
+        {daily_line(1990, 1, -12, 1, 1),
+         "standard input, line 2, columns 8-10: day -12 of month 1 gives day of year -12, not 1 to 366"},
+        {daily_line(1991, 1, 367, 1, 1),
+         "standard input, line 2, columns 8-10: day 367 of month 1 gives day of year 367, not 1 to 366"},
     };
     for (const auto& k : cases) {
         std::string text = daily_line(1990, 1, 1, 1, 1) + k.line;
@@ -355,4 +363,30 @@ TEST(DailySeries, RunsOfLinesLoadAsLinesSearchedFor) {
         EXPECT_GT(failed, 300);
     }
     core::use_byte_scan(core::widest_byte_scan());
+}
+
+// Every day of a leap year and a common one, each month's days written
+// forwards and then backwards, with a skipped record of 1894 between: each
+// value filed at the day of year the calendar gives its date.
+TEST(DailySeries, DaysOfAMonthFiledAtTheirDayOfYear) {
+    std::string text;
+    for (int year : {1896, 1897})
+        for (int month = 1; month <= 12; ++month) {
+            const int days = core::days_in_month(year, month);
+            for (int day = 1; day <= days; ++day) text += daily_line(year, month, day, 100 * month + day, -day);
+            text += daily_line(1894, month, 1, 0, 0);
+            for (int day = days; day >= 1; --day) text += daily_line(year, month, day, 1000 * month + day, day);
+        }
+    const core::daily_series s = load(text);
+    for (int year : {1896, 1897})
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= core::days_in_month(year, month); ++day) {
+                const int d = static_cast<int>(core::day_of_year(year, month, day));
+                ASSERT_EQ(s.tmax(year, d), static_cast<float>(1000 * month + day)) << year << "-" << month << "-" << day;
+                ASSERT_EQ(s.tmin(year, d), static_cast<float>(day));
+            }
+    EXPECT_EQ(s.last_date.year, 1897);
+    EXPECT_EQ(s.last_date.month, 12);
+    EXPECT_EQ(s.last_date.day, 1);
+    EXPECT_EQ(s.last_day_of_year, 335);
 }
