@@ -664,10 +664,9 @@ __attribute__((target("avx512bw,avx512vbmi"))) bool gather_run_vbmi(const char* 
         __m512i s = _mm512_maskz_shuffle_epi32(0xffff, _mm512_sad_epu8(_mm512_movm_epi8(_mm512_cmpeq_epi8_mask(x, minus)), zero),
                                          static_cast<_MM_PERM_ENUM>(0x88));
         s = _mm512_ternarylogic_epi32(s, _mm512_maskz_slli_epi64(0xff, s, 32), last_eight, 0xf8);
-        const __mmask16 negative = _mm512_test_epi32_mask(s, s);
         big = _mm512_ternarylogic_epi32(big, r, beyond, 0xf8);
-        r = _mm512_mask_sub_epi32(r, negative & 0x0013, zero, r);
-        r = _mm512_mask_or_epi32(r, negative & 0x2200, r, sign_bit);
+        r = _mm512_mask_sub_epi32(r, _mm512_mask_test_epi32_mask(0x0013, s, s), zero, r);
+        r = _mm512_mask_or_epi32(r, _mm512_mask_test_epi32_mask(0x2200, s, s), r, sign_bit);
         const __m512i o = _mm512_maskz_permutexvar_epi32(0xffff, order, r);
         _mm512_mask_storeu_epi32(heads[i].data(), 0x7, o);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(digits + 2 * i), _mm512_maskz_extracti32x4_epi32(0xf, o, 2));
