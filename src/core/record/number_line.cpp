@@ -621,8 +621,8 @@ __attribute__((target("avx512bw,avx512vbmi"))) bool run_ok_vbmi(const char* p, s
         const __m512i before = _mm512_maskz_loadu_epi8(at ? valid : valid & ~std::uint64_t{1}, p + at - 1);
         const __m512i c = _mm512_mask_permutexvar_epi8(none, _mm512_testn_epi8_mask(x, high), x, table);
         least = _mm512_mask_min_epu8(least, valid, least,
-                                     _mm512_and_si512(c, _mm512_loadu_si512(plan.allowed.data() + at)));
-        const __m512i placed = _mm512_ternarylogic_epi32(c, sign, _mm512_loadu_si512(plan.free_start.data() + at), 0x40);
+                                     _mm512_and_si512(c, _mm512_load_si512(plan.allowed[at / 64].byte)));
+        const __m512i placed = _mm512_ternarylogic_epi32(c, sign, _mm512_load_si512(plan.free_start[at / 64].byte), 0x40);
         most = _mm512_mask_max_epu8(most, valid, most, _mm512_min_epu8(placed, _mm512_xor_si512(before, blank)));
     }
     return _mm512_test_epi8_mask(most, most) == 0 && _mm512_testn_epi8_mask(least, least) == 0;
@@ -848,19 +848,21 @@ number_line_reader::number_line_reader(const layout& format)
     // 64 to 127 columns checked by chunks of 64 (the chunks' tables).
     if (wide_chunks_ && chunk_check_ && gathering_ && head_gatherable_ && width_ < 128 &&
         scan_in_use() == byte_scan::avx512_vbmi) {
-        run_.allowed.resize(64 * (width_ + 1));
-        run_.free_start.resize(64 * (width_ + 1));
-        for (std::size_t at = 0; at < run_.allowed.size(); ++at) {
+        run_.allowed.resize(width_ + 1);
+        run_.free_start.resize(width_ + 1);
+        for (std::size_t at = 0; at < 64 * (width_ + 1); ++at) {
+            unsigned char& allowed = run_.allowed[at / 64].byte[at % 64];
+            unsigned char& free_start = run_.free_start[at / 64].byte[at % 64];
             const std::size_t col = at % (width_ + 1);
             if (col == width_) {
-                run_.allowed[at] = 32;  // a line feed only
-                run_.free_start[at] = 0xff;
+                allowed = 32;  // a line feed only
+                free_start = 0xff;
                 continue;
             }
             // the chunk that holds the column in the line's own chunks
             const column_chunk& k = chunks_[col < 64 ? 0 : 1];
-            run_.allowed[at] = k.allowed[col - k.offset];
-            run_.free_start[at] = k.free_start[col - k.offset];
+            allowed = k.allowed[col - k.offset];
+            free_start = k.free_start[col - k.offset];
         }
     }
     const bool vbmi = even && scan_in_use() == byte_scan::avx512_vbmi;

@@ -92,8 +92,11 @@ struct quad_plan {
 // checked chunk by chunk where it lies, line feeds included; and where the
 // head and two real fields stand in a line's first 64 bytes, so that one
 // byte permutation gathers them.
+struct alignas(64) chunk_bytes {
+    unsigned char byte[64];
+};
 struct line_run_plan {
-    std::vector<unsigned char> allowed, free_start;  // 64 * (width + 1) each; empty when unused
+    std::vector<chunk_bytes> allowed, free_start;  // width + 1 chunks each; empty when unused
     alignas(64) unsigned char index[64] = {};
     std::uint64_t keep = 0;                      // the lanes that take a byte
     std::size_t a = ~std::size_t{0}, b = ~std::size_t{0};  // the real fields of `index`

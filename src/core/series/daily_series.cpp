@@ -93,9 +93,29 @@ daily_series read_daily_series(line_reader& input) {
     std::array<std::array<float, 2>, run> values;
     for (;;) {
         const std::size_t got = fields.peek_usual_lines(input, 3, 7, run, heads.data(), values.data());
-        for (std::size_t i = 0; i < got; ++i) {
+        for (std::size_t i = 0; i < got;) {
+            // The records that each follow one of the same month, stored in
+            // place with the state held in registers; the next other one by
+            // store().
+            date at = last;
+            std::int64_t at_d = last_d;
+            float* const hi_row = hi;
+            float* const lo_row = lo;
+            for (; i < got; ++i) {
+                const std::int64_t d = at_d + (std::int64_t{heads[i][2]} - at.day);
+                if (heads[i][0] != at.year || heads[i][1] != at.month || d < 1 || d > 366) break;
+                input.take_line(width);
+                hi_row[d] = values[i][0];
+                lo_row[d] = values[i][1];
+                at.day = heads[i][2];
+                at_d = d;
+            }
+            last = at;
+            last_d = at_d;
+            if (i == got) break;
             input.take_line(width);
             store(heads[i], values[i]);
+            ++i;
         }
         if (got > 0) continue;
         if (!fields.next_usual(input, line, heads[0], 3, 7, values[0])) {
