@@ -850,10 +850,9 @@ number_line_reader::number_line_reader(const layout& format)
         scan_in_use() == byte_scan::avx512_vbmi) {
         run_.allowed.resize(width_ + 1);
         run_.free_start.resize(width_ + 1);
-        for (std::size_t at = 0; at < 64 * (width_ + 1); ++at) {
+        for (std::size_t at = 0, col = 0; at < 64 * (width_ + 1); ++at, col = col == width_ ? 0 : col + 1) {
             unsigned char& allowed = run_.allowed[at / 64].byte[at % 64];
             unsigned char& free_start = run_.free_start[at / 64].byte[at % 64];
-            const std::size_t col = at % (width_ + 1);
             if (col == width_) {
                 allowed = 32;  // a line feed only
                 free_start = 0xff;
