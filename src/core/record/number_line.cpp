@@ -595,6 +595,68 @@ USUAL_LINES(usual_lines_avx2, "avx2", chunks_ok_avx2)
 USUAL_LINES(usual_lines_avx512, "avx512bw", chunks_ok_avx512)
 #undef USUAL_LINES
 
+// The same run with AVX2, for runs of 32 or 64 lines (whose bytes are
+// whole chunks of 32): each byte's class by two table lookups, as in
+// chunks_ok_avx2, with a line feed a class of its own.
+__attribute__((target("avx2"))) bool run_ok_avx2(const char* p, std::size_t bytes, const line_run_plan& plan) {
+    const __m256i low = _mm256_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x30, 0x10, 0x10,
+                                         0x12, 0x14, 0x10, 0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+                                         0x30, 0x10, 0x10, 0x12, 0x14, 0x10);
+    const __m256i high = _mm256_setr_epi8(0x30, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                          0x10, 0x10, 0x10, 0x30, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i nibble = _mm256_set1_epi8(0x0f), zero = _mm256_setzero_si256();
+    __m256i bad = zero;
+    for (std::size_t at = 0; at < bytes; at += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+        // the byte before each; before the run's first, which is a field's
+        // first, a zero
+        const __m256i before = at ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at - 1))
+                                  : _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
+        const __m256i c = _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(x, nibble)),
+                                           _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+        const unsigned char* allowed = plan.allowed[at / 64].byte + at % 64;
+        const unsigned char* free_start = plan.free_start[at / 64].byte + at % 64;
+        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi8(_mm256_and_si256(c, _mm256_load_si256(reinterpret_cast<const __m256i*>(allowed))), zero));
+        const __m256i free = _mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
+                                             _mm256_load_si256(reinterpret_cast<const __m256i*>(free_start)));
+        bad = _mm256_or_si256(bad, _mm256_andnot_si256(free, _mm256_and_si256(c, _mm256_set1_epi8(3))));
+    }
+    return _mm256_testz_si256(bad, bad);
+}
+
+// The heads and real fields a and b of `n` lines of the usual shape with
+// AVX2, each gathered as gather_head and gather_two do it; the reals of the
+// run then converted 8 at a time, with one division, as real_from_digits
+// does. False, with nothing decided, when a real is 2^24 or more.
+__attribute__((target("avx2"))) bool gather_run_avx2(const char* p, std::size_t n, std::size_t step,
+                                                     const unsigned char* head_lanes, const field_gathering& a,
+                                                     const field_gathering& b, std::array<std::int32_t, 3>* heads,
+                                                     std::array<float, 2>* values) {
+    static const float pow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
+    alignas(32) std::uint32_t digits[2 * 64];
+    std::uint64_t big = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* line = p + i * step;
+        gather_head(line, head_lanes, heads[i].data());
+        const two_fields t = gather_two(line, a, b);
+        big |= t.a | t.b;
+        digits[2 * i] = static_cast<std::uint32_t>(t.a) | static_cast<std::uint32_t>(t.negative_a) << 31;
+        digits[2 * i + 1] = static_cast<std::uint32_t>(t.b) | static_cast<std::uint32_t>(t.negative_b) << 31;
+    }
+    if (big >= (std::uint64_t{1} << 24)) return false;
+    const __m256 divisor = _mm256_setr_ps(pow10f[a.decimals], pow10f[b.decimals], pow10f[a.decimals], pow10f[b.decimals],
+                                          pow10f[a.decimals], pow10f[b.decimals], pow10f[a.decimals], pow10f[b.decimals]);
+    const __m256i sign_bit = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    float* out = values[0].data();
+    for (std::size_t k = 0; k < 2 * n; k += 8) {
+        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(digits + k));
+        const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_andnot_si256(sign_bit, v)), divisor);
+        _mm256_storeu_ps(out + k, _mm256_xor_ps(q, _mm256_castsi256_ps(_mm256_and_si256(v, sign_bit))));
+    }
+    return true;
+}
+
 // A run of whole lines with AVX-512 VBMI: `bytes` (at most 64 lines and
 // their line feeds) checked by chunks of 64 bytes against the rows laid
 // along the run. Each byte's class by one table lookup on its low six bits
@@ -846,8 +908,7 @@ number_line_reader::number_line_reader(const layout& format)
     }
     // The rows along a run of 64 lines and their line feeds, for a line of
     // 64 to 127 columns checked by chunks of 64 (the chunks' tables).
-    if (wide_chunks_ && chunk_check_ && gathering_ && head_gatherable_ && width_ < 128 &&
-        scan_in_use() == byte_scan::avx512_vbmi) {
+    if (chunk_check_ && gathering_ && head_gatherable_ && width_ >= 64 && width_ < 128) {
         run_.allowed.resize(width_ + 1);
         run_.free_start.resize(width_ + 1);
         for (std::size_t at = 0, col = 0; at < 64 * (width_ + 1); ++at, col = col == width_ ? 0 : col + 1) {
@@ -858,10 +919,16 @@ number_line_reader::number_line_reader(const layout& format)
                 free_start = 0xff;
                 continue;
             }
-            // the chunk that holds the column in the line's own chunks
-            const column_chunk& k = chunks_[col < 64 ? 0 : 1];
-            allowed = k.allowed[col - k.offset];
-            free_start = k.free_start[col - k.offset];
+            // the rows of the column, as the line's own chunks hold them
+            const std::uint64_t bit = std::uint64_t{1} << (col % 64);
+            const field_shape_word& r = rows_[col / 64];
+            allowed = static_cast<unsigned char>((r.outside & bit) ? 0xff
+                                                 : (r.digit & bit) ? 8
+                                                 : (r.point & bit) ? 4
+                                                 : (r.head & bit)  ? 1 | 2 | 8
+                                                 : (r.sign & bit)  ? 1 | 2
+                                                                   : 0);
+            free_start = (r.outside & bit) || (r.start & bit) || col == 0 ? 0xff : 0;
         }
     }
     const bool vbmi = even && scan_in_use() == byte_scan::avx512_vbmi;
@@ -1002,6 +1069,7 @@ std::size_t number_line_reader::peek_usual_lines(const line_reader& source, std:
         run_.b = b;
         run_.gatherable = parse_[a].decimals >= 0 && parse_[b].decimals >= 0 && parse_[a].from + 16 <= 64 &&
                           parse_[b].from + 16 <= 64;
+        run_.vbmi = scan_in_use() == byte_scan::avx512_vbmi;
         run_.keep = 0;
         std::memset(run_.index, 0, sizeof run_.index);
         for (std::size_t j = 0; j < 64; ++j) {
@@ -1012,11 +1080,18 @@ std::size_t number_line_reader::peek_usual_lines(const line_reader& source, std:
             run_.keep |= std::uint64_t{1} << j;
         }
     }
-    if (run_.gatherable) {
+    if (run_.gatherable && run_.vbmi) {
         const std::size_t n = std::min({most, std::size_t{64}, source.buffered() / (width_ + 1)});
         const char* p = source.peek(0);
         if (n > 0 && run_ok_vbmi(p, n * (width_ + 1), run_) &&
             gather_run_vbmi(p, n, width_ + 1, run_, parse_[a].decimals, parse_[b].decimals, heads, values))
+            return n;
+    } else if (run_.gatherable) {
+        // 32 or 64 lines, whose bytes are whole chunks of 32
+        std::size_t n = std::min({most, std::size_t{64}, source.buffered() / (width_ + 1)}) / 32 * 32;
+        const char* p = source.peek(0);
+        if (n > 0 && run_ok_avx2(p, n * (width_ + 1), run_) &&
+            gather_run_avx2(p, n, width_ + 1, head_lanes_, parse_[a], parse_[b], heads, values))
             return n;
     }
     if (gathering_ && head_gatherable_ && chunk_check_)

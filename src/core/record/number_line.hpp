@@ -86,12 +86,13 @@ struct quad_plan {
     std::uint64_t keep = 0, load = 0;
 };
 
-// Lines of the usual shape a run at a time, with AVX-512 VBMI, for a line
-// of 64 to 127 columns: the rows laid along the bytes of 64 lines and their
-// line feeds, which fill exactly width + 1 chunks of 64 bytes, so a run is
-// checked chunk by chunk where it lies, line feeds included; and where the
-// head and two real fields stand in a line's first 64 bytes, so that one
-// byte permutation gathers them.
+// Lines of the usual shape a run at a time, from AVX2 on, for a line of 64
+// to 127 columns: the rows laid along the bytes of 64 lines and their line
+// feeds, which fill exactly width + 1 chunks of 64 bytes (2 * (width + 1) of
+// 32), so a run is checked chunk by chunk where it lies, line feeds
+// included; with AVX-512 VBMI, also where the head and two real fields
+// stand in a line's first 64 bytes, so that one byte permutation gathers
+// them.
 struct alignas(64) chunk_bytes {
     unsigned char byte[64];
 };
@@ -100,7 +101,8 @@ struct line_run_plan {
     alignas(64) unsigned char index[64] = {};
     std::uint64_t keep = 0;                      // the lanes that take a byte
     std::size_t a = ~std::size_t{0}, b = ~std::size_t{0};  // the real fields of `index`
-    bool gatherable = false;                     // `index` gathers fields a and b
+    bool gatherable = false;                     // fields a and b are gathered a run at a time
+    bool vbmi = false;                           // with AVX-512 VBMI, by `index`; else with AVX2
 };
 
 class number_line_reader {
