@@ -54,6 +54,22 @@ TEST(DailySeries, FiledByYearAndDayTheLaterLineStanding) {
     EXPECT_EQ(s.last_day_of_year, 61);
 }
 
+// Records before 1895 that come before any stored one, of year 0 and month
+// 0 too, are skipped like any other, on every byte scan.
+TEST(DailySeries, RecordsBeforeTheFirstStoredOneSkipped) {
+    const std::string text = daily_line(0, 0, 5, 1, 1) + daily_line(0, 0, 6, 1, 1) + daily_line(1894, 3, 1, 1, 1) +
+                             daily_line(1894, 3, 2, 1, 1) + daily_line(1895, 3, 1, 7, 8);
+    for (int scan = 0; scan <= static_cast<int>(core::widest_byte_scan()); ++scan) {
+        core::use_byte_scan(static_cast<core::byte_scan>(scan));
+        const core::daily_series s = load(text);
+        EXPECT_EQ(s.tmax(1895, 5), core::missing);
+        EXPECT_EQ(s.tmax(1895, 6), core::missing);
+        EXPECT_EQ(s.tmax(1895, 60), 7.0f);
+        EXPECT_EQ(s.last_day_of_year, 60);
+    }
+    core::use_byte_scan(core::widest_byte_scan());
+}
+
 TEST(DailySeries, RecordsOutsideTheTablesFail) {
     struct c {
         std::string line;

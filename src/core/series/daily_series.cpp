@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string_view>
 
 #include "core/base/failure.hpp"
@@ -61,7 +62,10 @@ daily_series read_daily_series(line_reader& input) {
     // The date and day of year of the last record stored: a record of the
     // same month of the same year (almost every one) takes its day of year
     // from it, as the day's distance from that record's day.
-    date last{0, 0, 0};
+    // No record stored yet: a year no line gives (a year of four columns
+    // is at least -999).
+    constexpr std::int32_t none = std::numeric_limits<std::int32_t>::min();
+    date last{none, 0, 0};
     std::int64_t last_d = 0;
     const auto store = [&](const std::array<std::int32_t, 3>& head, const std::array<float, 2>& values) {
         std::int32_t year = head[0], mon = head[1], day = head[2];
@@ -124,7 +128,7 @@ daily_series read_daily_series(line_reader& input) {
         }
         store(heads[0], values[0]);
     }
-    if (last.year == 0) throw failure(input.name() + ": no record of 1895 or later");
+    if (last.year == none) throw failure(input.name() + ": no record of 1895 or later");
     s.has_last_date = true;
     s.last_date = last;
     s.last_day_of_year = static_cast<int>(last_d);
