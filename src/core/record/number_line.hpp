@@ -6,8 +6,9 @@
 // right-justified after blanks, an optional minus sign, and for a real field
 // a point followed by exactly its decimals. `number_line_reader` checks that
 // shape for a whole line at once, with byte classes held as bit rows, or
-// with AVX2 32 columns at a time; the values of a line that has it are then
-// gathered several fields at a time. A line or a field that does not have
+// with AVX2 32 columns at a time (64 with AVX-512), and for the daily record
+// a run of lines at once, their line feeds included; the values of a line
+// that has it are then gathered several fields at a time. A line or a field that does not have
 // it is read by the general field rules instead, which decide whether it is
 // accepted and what it holds. Either way the result is the same as reading
 // every field by the general rules.
