@@ -235,22 +235,40 @@ shape_check shape_check_for(byte_scan scan) {
 }  // namespace
 
 #if defined(WINDOW_RANKS_AVX2)
-// The check of a line by chunks of 32 columns with AVX2: each byte's class
-// by two table lookups (its low and its high four bits), compared with the
-// classes its column allows; a blank or a sign that does not stand first in
-// its field must follow a blank. The bytes of every chunk are judged
-// together and the line once, at the end.
-__attribute__((target("avx2"))) inline bool chunks_ok_avx2(const column_chunk* k, std::size_t n, const char* line) {
-    // The class bits, and 16 in every byte, so that a column that allows
-    // everything also allows a byte of no class.
-    const __m256i low = _mm256_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x10, 0x10, 0x10,
+// The classes of 32 bytes with AVX2 (blank 1, minus 2, point 4, digit 8,
+// line feed 32, and 16 in every byte, so that a column that allows
+// everything also allows a byte of no class), by two table lookups: a
+// byte's low and its high four bits.
+__attribute__((target("avx2"))) inline __m256i classes_avx2(__m256i x) {
+    const __m256i low = _mm256_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x30, 0x10, 0x10,
                                          0x12, 0x14, 0x10, 0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
-                                         0x10, 0x10, 0x10, 0x12, 0x14, 0x10);
-    const __m256i high = _mm256_setr_epi8(0x10, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                         0x30, 0x10, 0x10, 0x12, 0x14, 0x10);
+    const __m256i high = _mm256_setr_epi8(0x30, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                          0x10, 0x10, 0x10, 0x30, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
-    const __m256i nibble = _mm256_set1_epi8(0x0f), zero = _mm256_setzero_si256();
-    __m256i bad = zero;
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(x, nibble)),
+                            _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+}
+
+// The bytes of 32 that break the rules, nonzero: a byte of a class its
+// column does not allow, or a blank or a sign that neither stands first in
+// its field nor follows a blank (`before` holds the byte before each).
+__attribute__((target("avx2"))) inline __m256i broken_avx2(__m256i x, __m256i before, const unsigned char* allowed,
+                                                          const unsigned char* free_start) {
+    const __m256i c = classes_avx2(x);
+    const __m256i wrong = _mm256_cmpeq_epi8(_mm256_and_si256(c, _mm256_load_si256(reinterpret_cast<const __m256i*>(allowed))),
+                                            _mm256_setzero_si256());
+    const __m256i free = _mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(free_start)));
+    return _mm256_or_si256(wrong, _mm256_andnot_si256(free, _mm256_and_si256(c, _mm256_set1_epi8(3))));
+}
+
+// The check of a line by chunks of 32 columns with AVX2, each byte's class
+// compared with the classes its column allows. The bytes of every chunk are
+// judged together and the line once, at the end.
+__attribute__((target("avx2"))) inline bool chunks_ok_avx2(const column_chunk* k, std::size_t n, const char* line) {
+    __m256i bad = _mm256_setzero_si256();
     for (std::size_t i = 0; i < n; ++i) {
         const char* p = line + k[i].offset;
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -258,13 +276,7 @@ __attribute__((target("avx2"))) inline bool chunks_ok_avx2(const column_chunk* k
         // first, a zero
         const __m256i before = k[i].offset ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1))
                                            : _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
-        const __m256i c = _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(x, nibble)),
-                                           _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
-        const __m256i allowed = _mm256_load_si256(reinterpret_cast<const __m256i*>(k[i].allowed));
-        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi8(_mm256_and_si256(c, allowed), zero));
-        const __m256i free_start = _mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
-                                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(k[i].free_start)));
-        bad = _mm256_or_si256(bad, _mm256_andnot_si256(free_start, _mm256_and_si256(c, _mm256_set1_epi8(3))));
+        bad = _mm256_or_si256(bad, broken_avx2(x, before, k[i].allowed, k[i].free_start));
     }
     return _mm256_testz_si256(bad, bad);
 }
@@ -596,31 +608,18 @@ USUAL_LINES(usual_lines_avx512, "avx512bw", chunks_ok_avx512)
 #undef USUAL_LINES
 
 // The same run with AVX2, for runs of 32 or 64 lines (whose bytes are
-// whole chunks of 32): each byte's class by two table lookups, as in
-// chunks_ok_avx2, with a line feed a class of its own.
+// whole chunks of 32), judged as chunks_ok_avx2 judges a line; the column
+// after each line allows a line feed only.
 __attribute__((target("avx2"))) bool run_ok_avx2(const char* p, std::size_t bytes, const line_run_plan& plan) {
-    const __m256i low = _mm256_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x30, 0x10, 0x10,
-                                         0x12, 0x14, 0x10, 0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
-                                         0x30, 0x10, 0x10, 0x12, 0x14, 0x10);
-    const __m256i high = _mm256_setr_epi8(0x30, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-                                          0x10, 0x10, 0x10, 0x30, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
-    const __m256i nibble = _mm256_set1_epi8(0x0f), zero = _mm256_setzero_si256();
-    __m256i bad = zero;
+    __m256i bad = _mm256_setzero_si256();
     for (std::size_t at = 0; at < bytes; at += 32) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
         // the byte before each; before the run's first, which is a field's
         // first, a zero
         const __m256i before = at ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at - 1))
                                   : _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
-        const __m256i c = _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(x, nibble)),
-                                           _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
-        const unsigned char* allowed = plan.allowed[at / 64].byte + at % 64;
-        const unsigned char* free_start = plan.free_start[at / 64].byte + at % 64;
-        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi8(_mm256_and_si256(c, _mm256_load_si256(reinterpret_cast<const __m256i*>(allowed))), zero));
-        const __m256i free = _mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
-                                             _mm256_load_si256(reinterpret_cast<const __m256i*>(free_start)));
-        bad = _mm256_or_si256(bad, _mm256_andnot_si256(free, _mm256_and_si256(c, _mm256_set1_epi8(3))));
+        bad = _mm256_or_si256(bad, broken_avx2(x, before, plan.allowed[at / 64].byte + at % 64,
+                                               plan.free_start[at / 64].byte + at % 64));
     }
     return _mm256_testz_si256(bad, bad);
 }
