@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/failure.hpp"
 #include "core/record/layout.hpp"
@@ -52,6 +54,22 @@ TEST(DailySeries, FiledByYearAndDayTheLaterLineStanding) {
     EXPECT_EQ(s.last_day_of_year, 61);
 }
 
+// Records before 1895 that come before any stored one, of year 0 and month
+// 0 too, are skipped like any other, on every byte scan.
+TEST(DailySeries, RecordsBeforeTheFirstStoredOneSkipped) {
+    const std::string text = daily_line(0, 0, 5, 1, 1) + daily_line(0, 0, 6, 1, 1) + daily_line(1894, 3, 1, 1, 1) +
+                             daily_line(1894, 3, 2, 1, 1) + daily_line(1895, 3, 1, 7, 8);
+    for (int scan = 0; scan <= static_cast<int>(core::widest_byte_scan()); ++scan) {
+        core::use_byte_scan(static_cast<core::byte_scan>(scan));
+        const core::daily_series s = load(text);
+        EXPECT_EQ(s.tmax(1895, 5), core::missing);
+        EXPECT_EQ(s.tmax(1895, 6), core::missing);
+        EXPECT_EQ(s.tmax(1895, 60), 7.0f);
+        EXPECT_EQ(s.last_day_of_year, 60);
+    }
+    core::use_byte_scan(core::widest_byte_scan());
+}
+
 TEST(DailySeries, RecordsOutsideTheTablesFail) {
     struct c {
         std::string line;
@@ -63,6 +81,14 @@ TEST(DailySeries, RecordsOutsideTheTablesFail) {
          "standard input, line 2, columns 8-10: day 32 of month 12 gives day of year 367, not 1 to 366"},
         {daily_line(1990, 1, 0, 1, 1),
          "standard input, line 2, columns 8-10: day 0 of month 1 gives day of year 0, not 1 to 366"},
+        // the month of the line before, whose day of year the line's is
+        // counted from
+        {daily_line(1990, 1, 367, 1, 1),
+         "standard input, line 2, columns 8-10: day 367 of month 1 gives day of year 367, not 1 to 366"},
+        {daily_line(1990, 1, -12, 1, 1),
+         "standard input, line 2, columns 8-10: day -12 of month 1 gives day of year -12, not 1 to 366"},
+        {daily_line(1991, 1, 367, 1, 1),
+         "standard input, line 2, columns 8-10: day 367 of month 1 gives day of year 367, not 1 to 366"},
     };
     for (const auto& k : cases) {
         std::string text = daily_line(1990, 1, 1, 1, 1) + k.line;
@@ -162,6 +188,40 @@ std::string mutated_daily_line(std::mt19937& rng) {
     return line;
 }
 
+// The series `text` loads through a buffer of `buffer` bytes, or the
+// failure's message in `error`. With a one-byte buffer no line is ever held
+// whole, so every line is searched for and read field by field.
+core::daily_series read_with(const std::string& text, std::size_t buffer, std::string& error) {
+    std::size_t at = 0;
+    core::line_reader src(
+        [&](char* to, std::size_t n) {
+            const std::size_t k = std::min(n, text.size() - at);
+            std::memcpy(to, text.data() + at, k);
+            at += k;
+            return k;
+        },
+        "standard input", buffer);
+    try {
+        return core::read_daily_series(src);
+    } catch (const core::failure& e) {
+        error = e.what();
+        return core::daily_series();
+    }
+}
+
+// Whether two stores hold the same years, last date and values, bit for bit.
+bool same_store(const core::daily_series& a, const core::daily_series& b) {
+    if (a.last_year() != b.last_year() || a.last_day_of_year != b.last_day_of_year ||
+        a.last_date.year != b.last_date.year || a.last_date.month != b.last_date.month ||
+        a.last_date.day != b.last_date.day)
+        return false;
+    for (int y = core::first_year; y <= a.last_year(); ++y)
+        if (std::memcmp(a.tmax_row(y), b.tmax_row(y), sizeof(float) * (core::day_slots + 1)) != 0 ||
+            std::memcmp(a.tmin_row(y), b.tmin_row(y), sizeof(float) * (core::day_slots + 1)) != 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 // The loader's own reading of a line (the fast check, the three head fields
@@ -219,23 +279,6 @@ TEST(DailySeries, EachLineReadAsTheGeneralRecordReaderReadsIt) {
 // cut short, with a carriage return or a stray line feed, at buffer sizes
 // that put line ends on and next to refills.
 TEST(DailySeries, LinesCheckedInPlaceLoadAsLinesSearchedFor) {
-    auto read_with = [](const std::string& text, std::size_t buffer, std::string& error) {
-        std::size_t at = 0;
-        core::line_reader src(
-            [&](char* to, std::size_t n) {
-                const std::size_t k = std::min(n, text.size() - at);
-                std::memcpy(to, text.data() + at, k);
-                at += k;
-                return k;
-            },
-            "standard input", buffer);
-        try {
-            return core::read_daily_series(src);
-        } catch (const core::failure& e) {
-            error = e.what();
-            return core::daily_series();
-        }
-    };
     for (int scan = 0; scan <= static_cast<int>(core::widest_byte_scan()); ++scan) {
         core::use_byte_scan(static_cast<core::byte_scan>(scan));
         std::mt19937 rng(71);
@@ -261,17 +304,105 @@ TEST(DailySeries, LinesCheckedInPlaceLoadAsLinesSearchedFor) {
                 const core::daily_series got = read_with(text, buffer, got_error);
                 ASSERT_EQ(got_error, want_error) << "scan " << scan << ", buffer " << buffer << ":\n" << text;
                 if (!want_error.empty()) continue;
-                ASSERT_EQ(got.last_year(), want.last_year());
-                ASSERT_EQ(got.last_day_of_year, want.last_day_of_year);
-                for (int y = core::first_year; y <= want.last_year(); ++y)
-                    ASSERT_EQ(std::memcmp(got.tmax_row(y), want.tmax_row(y), sizeof(float) * (core::day_slots + 1)) |
-                                  std::memcmp(got.tmin_row(y), want.tmin_row(y), sizeof(float) * (core::day_slots + 1)),
-                              0)
-                        << "scan " << scan << ", buffer " << buffer << ", year " << y << ":\n" << text;
+                ASSERT_TRUE(same_store(got, want)) << "scan " << scan << ", buffer " << buffer << ":\n" << text;
             }
         }
         EXPECT_GT(failed, 5);
         EXPECT_LT(failed, 55);
     }
     core::use_byte_scan(core::widest_byte_scan());
+}
+
+// Long inputs, where lines are checked and gathered a run at a time, against
+// the same inputs read line by line through a one-byte buffer: the same store
+// or the same failure. Values of every shape the writer gives (negative, a
+// negative zero, leading zeros, four digits before the point, and some too
+// large for single precision division), consecutive days across year ends,
+// then one line of the input broken in each column in turn: each byte class
+// where another is due, a sign not after a blank, a carriage return before
+// the line feed, a line one byte short or long.
+TEST(DailySeries, RunsOfLinesLoadAsLinesSearchedFor) {
+    std::mt19937 rng(20);
+    std::string text;
+    int year = 1895, month = 12, day = 20;
+    for (int n = 0; n < 150; ++n) {
+        const int kind = static_cast<int>(rng() % 12);
+        const double value = (static_cast<int>(rng() % 32000001) - 16000000) / 10000.0;
+        // values too large for the division of singles only in the third
+        // run: the first two are taken whole
+        const double tmax = n == 130 ? 1677.7217 : n == 140 ? -9999.9999 : kind == 0 ? -0.0 : kind == 1 ? 1677.7215 : value;
+        std::string line = daily_line(year, month, day, tmax, value / 3);
+        if (kind == 4) line.replace(10, 11, "000012.3450");  // leading zeros
+        if (kind == 5) line.replace(40, 11, "   -00.0001");
+        text += line;
+        if (++day > (month == 2 ? 28 : 31)) {
+            day = 1;
+            if (++month > 12) month = 1, ++year;
+        }
+    }
+    struct change {
+        const char* what;
+        char byte;  // 0: the edits below
+    } changes[] = {{"blank", ' '}, {"minus", '-'}, {"point", '.'},   {"digit", '7'}, {"zero", '0'},
+                   {"plus", '+'},  {"letter", 'x'}, {"high byte", static_cast<char>(0xc3)}, {"nul", '\0'}};
+    std::vector<std::pair<std::string, std::string>> inputs{{"as written", text}};
+    const std::size_t line_size = 71;
+    for (std::size_t col = 0; col < line_size; ++col) {
+        const std::size_t at = line_size * (3 + (col * 7) % 140) + col;
+        for (const change& c : changes) {
+            std::string t = text;
+            t[at] = c.byte;
+            inputs.emplace_back(std::string(c.what) + " in column " + std::to_string(col + 1), t);
+        }
+        std::string shorter = text, longer = text;
+        shorter.erase(at, 1);
+        longer.insert(at, 1, '5');
+        inputs.emplace_back("a byte less from column " + std::to_string(col + 1), shorter);
+        inputs.emplace_back("a byte more in column " + std::to_string(col + 1), longer);
+    }
+    std::string cr = text;
+    cr.insert(line_size * 90 + 70, 1, '\r');
+    inputs.emplace_back("carriage return", cr);
+    for (int scan = 0; scan <= static_cast<int>(core::widest_byte_scan()); ++scan) {
+        core::use_byte_scan(static_cast<core::byte_scan>(scan));
+        int failed = 0;
+        for (const auto& [what, input] : inputs) {
+            std::string want_error, got_error;
+            const core::daily_series want = read_with(input, 1, want_error);
+            const core::daily_series got = read_with(input, 128 << 10, got_error);
+            failed += !want_error.empty();
+            ASSERT_EQ(got_error, want_error) << "scan " << scan << ": " << what;
+            if (want_error.empty()) {
+                ASSERT_TRUE(same_store(got, want)) << "scan " << scan << ": " << what;
+            }
+        }
+        EXPECT_GT(failed, 300);
+    }
+    core::use_byte_scan(core::widest_byte_scan());
+}
+
+// Every day of a leap year and a common one, each month's days written
+// forwards and then backwards, with a skipped record of 1894 between: each
+// value filed at the day of year the calendar gives its date.
+TEST(DailySeries, DaysOfAMonthFiledAtTheirDayOfYear) {
+    std::string text;
+    for (int year : {1896, 1897})
+        for (int month = 1; month <= 12; ++month) {
+            const int days = core::days_in_month(year, month);
+            for (int day = 1; day <= days; ++day) text += daily_line(year, month, day, 100 * month + day, -day);
+            text += daily_line(1894, month, 1, 0, 0);
+            for (int day = days; day >= 1; --day) text += daily_line(year, month, day, 1000 * month + day, day);
+        }
+    const core::daily_series s = load(text);
+    for (int year : {1896, 1897})
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= core::days_in_month(year, month); ++day) {
+                const int d = static_cast<int>(core::day_of_year(year, month, day));
+                ASSERT_EQ(s.tmax(year, d), static_cast<float>(1000 * month + day)) << year << "-" << month << "-" << day;
+                ASSERT_EQ(s.tmin(year, d), static_cast<float>(day));
+            }
+    EXPECT_EQ(s.last_date.year, 1897);
+    EXPECT_EQ(s.last_date.month, 12);
+    EXPECT_EQ(s.last_date.day, 1);
+    EXPECT_EQ(s.last_day_of_year, 335);
 }

@@ -1,5 +1,6 @@
 #include "core/record/number_line.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -234,22 +235,40 @@ shape_check shape_check_for(byte_scan scan) {
 }  // namespace
 
 #if defined(WINDOW_RANKS_AVX2)
-// The check of a line by chunks of 32 columns with AVX2: each byte's class
-// by two table lookups (its low and its high four bits), compared with the
-// classes its column allows; a blank or a sign that does not stand first in
-// its field must follow a blank. The bytes of every chunk are judged
-// together and the line once, at the end.
-__attribute__((target("avx2"))) inline bool chunks_ok_avx2(const column_chunk* k, std::size_t n, const char* line) {
-    // The class bits, and 16 in every byte, so that a column that allows
-    // everything also allows a byte of no class.
-    const __m256i low = _mm256_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x10, 0x10, 0x10,
+// The classes of 32 bytes with AVX2 (blank 1, minus 2, point 4, digit 8,
+// line feed 32, and 16 in every byte, so that a column that allows
+// everything also allows a byte of no class), by two table lookups: a
+// byte's low and its high four bits.
+__attribute__((target("avx2"))) inline __m256i classes_avx2(__m256i x) {
+    const __m256i low = _mm256_setr_epi8(0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x30, 0x10, 0x10,
                                          0x12, 0x14, 0x10, 0x19, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
-                                         0x10, 0x10, 0x10, 0x12, 0x14, 0x10);
-    const __m256i high = _mm256_setr_epi8(0x10, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
-                                          0x10, 0x10, 0x10, 0x10, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                         0x30, 0x10, 0x10, 0x12, 0x14, 0x10);
+    const __m256i high = _mm256_setr_epi8(0x30, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                          0x10, 0x10, 0x10, 0x30, 0x10, 0x17, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
-    const __m256i nibble = _mm256_set1_epi8(0x0f), zero = _mm256_setzero_si256();
-    __m256i bad = zero;
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(x, nibble)),
+                            _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+}
+
+// The bytes of 32 that break the rules, nonzero: a byte of a class its
+// column does not allow, or a blank or a sign that neither stands first in
+// its field nor follows a blank (`before` holds the byte before each).
+__attribute__((target("avx2"))) inline __m256i broken_avx2(__m256i x, __m256i before, const unsigned char* allowed,
+                                                          const unsigned char* free_start) {
+    const __m256i c = classes_avx2(x);
+    const __m256i wrong = _mm256_cmpeq_epi8(_mm256_and_si256(c, _mm256_load_si256(reinterpret_cast<const __m256i*>(allowed))),
+                                            _mm256_setzero_si256());
+    const __m256i free = _mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(free_start)));
+    return _mm256_or_si256(wrong, _mm256_andnot_si256(free, _mm256_and_si256(c, _mm256_set1_epi8(3))));
+}
+
+// The check of a line by chunks of 32 columns with AVX2, each byte's class
+// compared with the classes its column allows. The bytes of every chunk are
+// judged together and the line once, at the end.
+__attribute__((target("avx2"))) inline bool chunks_ok_avx2(const column_chunk* k, std::size_t n, const char* line) {
+    __m256i bad = _mm256_setzero_si256();
     for (std::size_t i = 0; i < n; ++i) {
         const char* p = line + k[i].offset;
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -257,13 +276,7 @@ __attribute__((target("avx2"))) inline bool chunks_ok_avx2(const column_chunk* k
         // first, a zero
         const __m256i before = k[i].offset ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1))
                                            : _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
-        const __m256i c = _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(x, nibble)),
-                                           _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
-        const __m256i allowed = _mm256_load_si256(reinterpret_cast<const __m256i*>(k[i].allowed));
-        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi8(_mm256_and_si256(c, allowed), zero));
-        const __m256i free_start = _mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
-                                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(k[i].free_start)));
-        bad = _mm256_or_si256(bad, _mm256_andnot_si256(free_start, _mm256_and_si256(c, _mm256_set1_epi8(3))));
+        bad = _mm256_or_si256(bad, broken_avx2(x, before, k[i].allowed, k[i].free_start));
     }
     return _mm256_testz_si256(bad, bad);
 }
@@ -594,6 +607,145 @@ USUAL_LINES(usual_lines_avx2, "avx2", chunks_ok_avx2)
 USUAL_LINES(usual_lines_avx512, "avx512bw", chunks_ok_avx512)
 #undef USUAL_LINES
 
+// The same run with AVX2, for runs of 32 or 64 lines (whose bytes are
+// whole chunks of 32), judged as chunks_ok_avx2 judges a line; the column
+// after each line allows a line feed only.
+__attribute__((target("avx2"))) bool run_ok_avx2(const char* p, std::size_t bytes, const line_run_plan& plan) {
+    __m256i bad = _mm256_setzero_si256();
+    for (std::size_t at = 0; at < bytes; at += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+        // the byte before each; before the run's first, which is a field's
+        // first, a zero
+        const __m256i before = at ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at - 1))
+                                  : _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
+        bad = _mm256_or_si256(bad, broken_avx2(x, before, plan.allowed[at / 64].byte + at % 64,
+                                               plan.free_start[at / 64].byte + at % 64));
+    }
+    return _mm256_testz_si256(bad, bad);
+}
+
+// The heads and real fields a and b of `n` lines of the usual shape with
+// AVX2, each gathered as gather_head and gather_two do it; the reals of the
+// run then converted 8 at a time, with one division, as real_from_digits
+// does. False, with nothing decided, when a real is 2^24 or more.
+__attribute__((target("avx2"))) bool gather_run_avx2(const char* p, std::size_t n, std::size_t step,
+                                                     const unsigned char* head_lanes, const field_gathering& a,
+                                                     const field_gathering& b, std::array<std::int32_t, 3>* heads,
+                                                     std::array<float, 2>* values) {
+    static const float pow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
+    alignas(32) std::uint32_t digits[2 * 64];
+    std::uint64_t big = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* line = p + i * step;
+        gather_head(line, head_lanes, heads[i].data());
+        const two_fields t = gather_two(line, a, b);
+        big |= t.a | t.b;
+        digits[2 * i] = static_cast<std::uint32_t>(t.a) | static_cast<std::uint32_t>(t.negative_a) << 31;
+        digits[2 * i + 1] = static_cast<std::uint32_t>(t.b) | static_cast<std::uint32_t>(t.negative_b) << 31;
+    }
+    if (big >= (std::uint64_t{1} << 24)) return false;
+    const __m256 divisor = _mm256_setr_ps(pow10f[a.decimals], pow10f[b.decimals], pow10f[a.decimals], pow10f[b.decimals],
+                                          pow10f[a.decimals], pow10f[b.decimals], pow10f[a.decimals], pow10f[b.decimals]);
+    const __m256i sign_bit = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    float* out = values[0].data();
+    for (std::size_t k = 0; k < 2 * n; k += 8) {
+        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(digits + k));
+        const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_andnot_si256(sign_bit, v)), divisor);
+        _mm256_storeu_ps(out + k, _mm256_xor_ps(q, _mm256_castsi256_ps(_mm256_and_si256(v, sign_bit))));
+    }
+    return true;
+}
+
+// A run of whole lines with AVX-512 VBMI: `bytes` (at most 64 lines and
+// their line feeds) checked by chunks of 64 bytes against the rows laid
+// along the run. Each byte's class by one table lookup on its low six bits
+// (bytes with either of the two high bits set are of no class); a line feed
+// is a class of its own, the only one the column after a line allows. The
+// rules are those of chunks_ok_avx512; the bytes past the run are loaded as
+// zeros and judged by none.
+__attribute__((target("avx512bw,avx512vbmi"))) bool run_ok_vbmi(const char* p, std::size_t bytes,
+                                                                const line_run_plan& plan) {
+    // The class bits as in chunks_ok_avx2, line feed 32, and 16 in every byte.
+    alignas(64) static const unsigned char classes[64] = {
+        0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x30, 0x10, 0x10, 0x10, 0x10, 0x10,
+        0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+        0x11, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x12, 0x14, 0x10,
+        0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10};
+    const __m512i table = _mm512_load_si512(classes), none = _mm512_set1_epi8(0x10);
+    const __m512i high = _mm512_set1_epi8(static_cast<char>(0xc0)), blank = _mm512_set1_epi8(' '),
+                  sign = _mm512_set1_epi8(3);
+    __m512i least = _mm512_set1_epi8(-1), most = _mm512_setzero_si512();
+    for (std::size_t at = 0; at < bytes; at += 64) {
+        const std::size_t left = bytes - at;
+        const __mmask64 valid = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+        const __m512i x = _mm512_maskz_loadu_epi8(valid, p + at);
+        const __m512i before = _mm512_maskz_loadu_epi8(at ? valid : valid & ~std::uint64_t{1}, p + at - 1);
+        const __m512i c = _mm512_mask_permutexvar_epi8(none, _mm512_testn_epi8_mask(x, high), x, table);
+        least = _mm512_mask_min_epu8(least, valid, least,
+                                     _mm512_and_si512(c, _mm512_load_si512(plan.allowed[at / 64].byte)));
+        const __m512i placed = _mm512_ternarylogic_epi32(c, sign, _mm512_load_si512(plan.free_start[at / 64].byte), 0x40);
+        most = _mm512_mask_max_epu8(most, valid, most, _mm512_min_epu8(placed, _mm512_xor_si512(before, blank)));
+    }
+    return _mm512_test_epi8_mask(most, most) == 0 && _mm512_testn_epi8_mask(least, least) == 0;
+}
+
+// The heads and real fields a and b of `n` lines of the usual shape `step`
+// bytes apart, with AVX-512 VBMI: each line's head (three fields of 8 lanes)
+// and two reals (16 lanes each) taken by one permutation of its first 64
+// bytes and summed as gather_head and pair_digits do; the reals of the run
+// then converted 16 at a time, with one division, as real_from_digits does.
+// False, with nothing decided, when a real is 2^24 or more (the double
+// route, left to the line-by-line gather).
+__attribute__((target("avx512bw,avx512vbmi"))) bool gather_run_vbmi(const char* p, std::size_t n, std::size_t step,
+                                                                    const line_run_plan& plan, int decimals_a,
+                                                                    int decimals_b, std::array<std::int32_t, 3>* heads,
+                                                                    std::array<float, 2>* values) {
+    static const float pow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
+    const __m512i index = _mm512_load_si512(plan.index), zero = _mm512_setzero_si512();
+    const __m512i minus = _mm512_set1_epi8('-'), digit0 = _mm512_set1_epi8('0');
+    const __m512i w2 = _mm512_set1_epi16(0x010a), w4 = _mm512_set1_epi32(0x00010064),
+                  w8 = _mm512_set1_epi32(0x00012710);
+    // The words of a line once summed: the head's three values in words 0,
+    // 1 and 4; a's first eight digits and last eight in words 8 and 9, b's
+    // in 12 and 13.
+    const __m512i last_eight = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0);
+    const __m512i beyond = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, -1, static_cast<int>(0xff000000u), 0, 0, -1,
+                                             static_cast<int>(0xff000000u), 0, 0);
+    const __m512i order = _mm512_setr_epi32(0, 1, 4, 0, 0, 0, 0, 0, 9, 13, 0, 0, 0, 0, 0, 0);
+    const __m512i sign_bit = _mm512_set1_epi32(static_cast<int>(0x80000000u));
+    __m512i big = zero;
+    alignas(64) std::uint32_t digits[2 * 64];
+    for (std::size_t i = 0; i < n; ++i) {
+        const __m512i x = _mm512_maskz_permutexvar_epi8(plan.keep, index, _mm512_loadu_si512(p + i * step));
+        const __m512i d = _mm512_subs_epu8(x, digit0);
+        const __m512i fours = _mm512_madd_epi16(_mm512_maddubs_epi16(d, w2), w4);
+        __m512i r = _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), w8);
+        // a minus sign in each eight lanes, moved to the word of their sum;
+        // a real's sign from either of its two eights
+        __m512i s = _mm512_maskz_shuffle_epi32(0xffff, _mm512_sad_epu8(_mm512_movm_epi8(_mm512_cmpeq_epi8_mask(x, minus)), zero),
+                                         static_cast<_MM_PERM_ENUM>(0x88));
+        s = _mm512_ternarylogic_epi32(s, _mm512_maskz_slli_epi64(0xff, s, 32), last_eight, 0xf8);
+        big = _mm512_ternarylogic_epi32(big, r, beyond, 0xf8);
+        r = _mm512_mask_sub_epi32(r, _mm512_mask_test_epi32_mask(0x0013, s, s), zero, r);
+        r = _mm512_mask_or_epi32(r, _mm512_mask_test_epi32_mask(0x2200, s, s), r, sign_bit);
+        const __m512i o = _mm512_maskz_permutexvar_epi32(0xffff, order, r);
+        _mm512_mask_storeu_epi32(heads[i].data(), 0x7, o);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(digits + 2 * i), _mm512_maskz_extracti32x4_epi32(0xf, o, 2));
+    }
+    if (_mm512_test_epi32_mask(big, big)) return false;
+    // below 2^24, exact in single precision, as is the power of ten
+    const __m512 divisor = _mm512_maskz_unpacklo_ps(0xffff, _mm512_set1_ps(pow10f[decimals_a]), _mm512_set1_ps(pow10f[decimals_b]));
+    float* out = values[0].data();
+    for (std::size_t k = 0; k < 2 * n; k += 16) {
+        const __mmask16 m = 2 * n - k >= 16 ? 0xffff : static_cast<__mmask16>((1u << (2 * n - k)) - 1);
+        const __m512i v = _mm512_maskz_loadu_epi32(m, digits + k);
+        const __m512 q = _mm512_div_ps(_mm512_maskz_cvtepi32_ps(m, _mm512_maskz_andnot_epi32(m, sign_bit, v)), divisor);
+        _mm512_mask_storeu_ps(out + k, m,
+                              _mm512_castsi512_ps(_mm512_ternarylogic_epi32(_mm512_castps_si512(q), v, sign_bit, 0x78)));
+    }
+    return true;
+}
+
 __attribute__((target("avx2"))) std::array<float, 2> gather_two_reals(const field_gathering& a,
                                                                       const field_gathering& b, const char* line) {
     two_fields t = gather_two(line, a, b);
@@ -753,6 +905,31 @@ number_line_reader::number_line_reader(const layout& format)
         quad_.load = (std::uint64_t{1} << (3 * step + 16)) - 1;
         if (3 * step + 16 == 64) quad_.load = ~std::uint64_t{0};
     }
+    // The rows along a run of 64 lines and their line feeds, for a line of
+    // 64 to 127 columns checked by chunks of 64 (the chunks' tables).
+    if (chunk_check_ && gathering_ && head_gatherable_ && width_ >= 64 && width_ < 128) {
+        run_.allowed.resize(width_ + 1);
+        run_.free_start.resize(width_ + 1);
+        for (std::size_t at = 0, col = 0; at < 64 * (width_ + 1); ++at, col = col == width_ ? 0 : col + 1) {
+            unsigned char& allowed = run_.allowed[at / 64].byte[at % 64];
+            unsigned char& free_start = run_.free_start[at / 64].byte[at % 64];
+            if (col == width_) {
+                allowed = 32;  // a line feed only
+                free_start = 0xff;
+                continue;
+            }
+            // the rows of the column, as the line's own chunks hold them
+            const std::uint64_t bit = std::uint64_t{1} << (col % 64);
+            const field_shape_word& r = rows_[col / 64];
+            allowed = static_cast<unsigned char>((r.outside & bit) ? 0xff
+                                                 : (r.digit & bit) ? 8
+                                                 : (r.point & bit) ? 4
+                                                 : (r.head & bit)  ? 1 | 2 | 8
+                                                 : (r.sign & bit)  ? 1 | 2
+                                                                   : 0);
+            free_start = (r.outside & bit) || (r.start & bit) || col == 0 ? 0xff : 0;
+        }
+    }
     const bool vbmi = even && scan_in_use() == byte_scan::avx512_vbmi;
     gather_reals_ = vbmi ? gather_reals_vbmi : wide ? gather_reals_avx512 : gather_reals;
     gather_integers_ = vbmi ? gather_integers_vbmi : wide ? gather_integers_avx512 : gather_integers;
@@ -884,6 +1061,38 @@ std::size_t number_line_reader::peek_usual_lines(const line_reader& source, std:
                                                  std::array<float, 2>* values) {
     usual_line_ = nullptr;
 #if defined(WINDOW_RANKS_AVX2)
+    if (!run_.allowed.empty() && (a != run_.a || b != run_.b)) {
+        // The lanes of the head as gather_head takes them, then a's and b's
+        // 16 as pair_digits does, from the line's first 64 bytes.
+        run_.a = a;
+        run_.b = b;
+        run_.gatherable = parse_[a].decimals >= 0 && parse_[b].decimals >= 0 && parse_[a].from + 16 <= 64 &&
+                          parse_[b].from + 16 <= 64;
+        run_.vbmi = scan_in_use() == byte_scan::avx512_vbmi;
+        run_.keep = 0;
+        std::memset(run_.index, 0, sizeof run_.index);
+        for (std::size_t j = 0; j < 64; ++j) {
+            const field_gathering* g = j < 32 ? nullptr : j < 48 ? &parse_[a] : &parse_[b];
+            const unsigned char lane = g ? g->lanes[j % 16] : head_lanes_[j];
+            if (lane == 0x80) continue;
+            run_.index[j] = static_cast<unsigned char>(g ? g->from + lane : lane);
+            run_.keep |= std::uint64_t{1} << j;
+        }
+    }
+    if (run_.gatherable && run_.vbmi) {
+        const std::size_t n = std::min({most, std::size_t{64}, source.buffered() / (width_ + 1)});
+        const char* p = source.peek(0);
+        if (n > 0 && run_ok_vbmi(p, n * (width_ + 1), run_) &&
+            gather_run_vbmi(p, n, width_ + 1, run_, parse_[a].decimals, parse_[b].decimals, heads, values))
+            return n;
+    } else if (run_.gatherable) {
+        // 32 or 64 lines, whose bytes are whole chunks of 32
+        std::size_t n = std::min({most, std::size_t{64}, source.buffered() / (width_ + 1)}) / 32 * 32;
+        const char* p = source.peek(0);
+        if (n > 0 && run_ok_avx2(p, n * (width_ + 1), run_) &&
+            gather_run_avx2(p, n, width_ + 1, head_lanes_, parse_[a], parse_[b], heads, values))
+            return n;
+    }
     if (gathering_ && head_gatherable_ && chunk_check_)
         return (wide_chunks_ ? usual_lines_avx512 : usual_lines_avx2)(source.peek(0), source.buffered(), width_,
                                                                        head_lanes_, parse_[a], parse_[b],

@@ -6,8 +6,9 @@
 // right-justified after blanks, an optional minus sign, and for a real field
 // a point followed by exactly its decimals. `number_line_reader` checks that
 // shape for a whole line at once, with byte classes held as bit rows, or
-// with AVX2 32 columns at a time; the values of a line that has it are then
-// gathered several fields at a time. A line or a field that does not have
+// with AVX2 32 columns at a time (64 with AVX-512), and for the daily record
+// a run of lines at once, their line feeds included; the values of a line
+// that has it are then gathered several fields at a time. A line or a field that does not have
 // it is read by the general field rules instead, which decide whether it is
 // accepted and what it holds. Either way the result is the same as reading
 // every field by the general rules.
@@ -86,6 +87,25 @@ struct quad_plan {
     std::uint64_t keep = 0, load = 0;
 };
 
+// Lines of the usual shape a run at a time, from AVX2 on, for a line of 64
+// to 127 columns: the rows laid along the bytes of 64 lines and their line
+// feeds, which fill exactly width + 1 chunks of 64 bytes (2 * (width + 1) of
+// 32), so a run is checked chunk by chunk where it lies, line feeds
+// included; with AVX-512 VBMI, also where the head and two real fields
+// stand in a line's first 64 bytes, so that one byte permutation gathers
+// them.
+struct alignas(64) chunk_bytes {
+    unsigned char byte[64];
+};
+struct line_run_plan {
+    std::vector<chunk_bytes> allowed, free_start;  // width + 1 chunks each; empty when unused
+    alignas(64) unsigned char index[64] = {};
+    std::uint64_t keep = 0;                      // the lanes that take a byte
+    std::size_t a = ~std::size_t{0}, b = ~std::size_t{0};  // the real fields of `index`
+    bool gatherable = false;                     // fields a and b are gathered a run at a time
+    bool vbmi = false;                           // with AVX-512 VBMI, by `index`; else with AVX2
+};
+
 class number_line_reader {
 public:
     // A layout of integer and real fields only, such as "(3i5,140f10.2)".
@@ -159,6 +179,7 @@ private:
     bool gatherable_ = true;  // false when a field is too wide to gather
     bool gathering_ = false;  // the values of a usual line are gathered
     quad_plan quad_;
+    line_run_plan run_;
     // The gathers of the fields after the head for the byte scan in use.
     using reals_gather = void (*)(const std::vector<field_gathering>& g, std::size_t first, std::size_t last,
                                   bool alike, const quad_plan& q, const char* line, float* out);

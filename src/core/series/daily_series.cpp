@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string_view>
 
 #include "core/base/failure.hpp"
@@ -58,11 +59,24 @@ daily_series read_daily_series(line_reader& input) {
     std::int32_t row_year = 0;
     float* hi = nullptr;
     float* lo = nullptr;
+    // The date and day of year of the last record stored: a record of the
+    // same month of the same year (almost every one) takes its day of year
+    // from it, as the day's distance from that record's day.
+    // No record stored yet: a year no line gives (a year of four columns
+    // is at least -999).
+    constexpr std::int32_t none = std::numeric_limits<std::int32_t>::min();
+    date last{none, 0, 0};
+    std::int64_t last_d = 0;
     const auto store = [&](const std::array<std::int32_t, 3>& head, const std::array<float, 2>& values) {
         std::int32_t year = head[0], mon = head[1], day = head[2];
         if (year < first_year) return;
-        if (mon < 1 || mon > 12) outside(input, 5, 7, "month " + std::to_string(mon) + " is not 1 to 12");
-        std::int64_t d = day_of_year(year, mon, day);
+        std::int64_t d;
+        if (year == last.year && mon == last.month) {
+            d = last_d + (std::int64_t{day} - last.day);
+        } else {
+            if (mon < 1 || mon > 12) outside(input, 5, 7, "month " + std::to_string(mon) + " is not 1 to 12");
+            d = day_of_year(year, mon, day);
+        }
         if (d < 1 || d > 366)
             outside(input, 8, 10, "day " + std::to_string(day) + " of month " + std::to_string(mon) +
                                        " gives day of year " + std::to_string(d) + ", not 1 to 366");
@@ -73,8 +87,8 @@ daily_series read_daily_series(line_reader& input) {
         }
         hi[d] = values[0];
         lo[d] = values[1];
-        s.last_date = date{year, mon, day};
-        s.has_last_date = true;
+        last = date{year, mon, day};
+        last_d = d;
     };
     // Lines of the usual shape a run at a time, checked where they lie;
     // any other line by the field rules.
@@ -83,9 +97,29 @@ daily_series read_daily_series(line_reader& input) {
     std::array<std::array<float, 2>, run> values;
     for (;;) {
         const std::size_t got = fields.peek_usual_lines(input, 3, 7, run, heads.data(), values.data());
-        for (std::size_t i = 0; i < got; ++i) {
+        for (std::size_t i = 0; i < got;) {
+            // The records that each follow one of the same month, stored in
+            // place with the state held in registers; the next other one by
+            // store().
+            date at = last;
+            std::int64_t at_d = last_d;
+            float* const hi_row = hi;
+            float* const lo_row = lo;
+            for (; i < got; ++i) {
+                const std::int64_t d = at_d + (std::int64_t{heads[i][2]} - at.day);
+                if (heads[i][0] != at.year || heads[i][1] != at.month || d < 1 || d > 366) break;
+                input.take_line(width);
+                hi_row[d] = values[i][0];
+                lo_row[d] = values[i][1];
+                at.day = heads[i][2];
+                at_d = d;
+            }
+            last = at;
+            last_d = at_d;
+            if (i == got) break;
             input.take_line(width);
             store(heads[i], values[i]);
+            ++i;
         }
         if (got > 0) continue;
         if (!fields.next_usual(input, line, heads[0], 3, 7, values[0])) {
@@ -94,8 +128,10 @@ daily_series read_daily_series(line_reader& input) {
         }
         store(heads[0], values[0]);
     }
-    if (!s.has_last_date) throw failure(input.name() + ": no record of 1895 or later");
-    s.last_day_of_year = static_cast<int>(day_of_year(s.last_date.year, s.last_date.month, s.last_date.day));
+    if (last.year == none) throw failure(input.name() + ": no record of 1895 or later");
+    s.has_last_date = true;
+    s.last_date = last;
+    s.last_day_of_year = static_cast<int>(last_d);
     return s;
 }
 
