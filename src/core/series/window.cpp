@@ -1,16 +1,19 @@
 #include "core/series/window.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "core/base/failure.hpp"
 
-// Eight years in one AVX2 register, chosen at run time (GCC and Clang on
-// x86-64).
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define WINDOW_RANKS_AVX2 1
+#include "core/base/cpu.hpp"
+
+// Eight years in one AVX2 register or sixteen in one AVX-512 register,
+// chosen at run time (GCC and Clang on x86-64).
+#if defined(WINDOW_RANKS_X86_64)
 #include <immintrin.h>
 #endif
 
@@ -62,86 +65,270 @@ void check_window(int j, int k, int e) {
 
 }  // namespace
 
-#if defined(WINDOW_RANKS_AVX2)
 namespace {
 
-// The window means of eight years held one after another, whose rows start
-// at `hi` and `lo`, in one register: each lane takes its year's day d from
-// the row eight strides apart and adds it in its own sum, the same
-// operations in the same order as the scalar lanes below (no fused
-// multiply-add: the target is AVX2 alone).
-__attribute__((target("avx2"))) void eight_means_avx2(const float* hi, const float* lo, int j, int k, float* mean) {
-    const int stride = static_cast<int>(daily_series::row_stride);
-    const __m256i rows = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stride));
-    const __m256 above = _mm256_set1_ps(present_above), one_half = _mm256_set1_ps(0.5f);
-    __m256 sum = _mm256_setzero_ps();
-    __m256i count = _mm256_setzero_si256();
-    for (int d = j; d < j + k; ++d) {
-        const __m256 h = _mm256_i32gather_ps(hi + d, rows, 4);
-        const __m256 l = _mm256_i32gather_ps(lo + d, rows, 4);
-        const __m256 half = _mm256_mul_ps(one_half, _mm256_add_ps(h, l));
-        const __m256 counted = _mm256_cmp_ps(h, above, _CMP_GT_OQ);
-        sum = _mm256_blendv_ps(sum, _mm256_add_ps(sum, half), counted);
-        count = _mm256_sub_epi32(count, _mm256_castps_si256(counted));  // a counted lane is -1
-    }
-    _mm256_storeu_ps(mean, _mm256_div_ps(sum, _mm256_cvtepi32_ps(count)));
+window_lanes widest() {
+    if (cpu_has_avx512f()) return window_lanes::avx512;
+    if (cpu_has_avx2()) return window_lanes::avx2;
+    return window_lanes::plain;
 }
 
-bool avx2_available() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+window_lanes& lanes_in_use() {
+    static window_lanes lanes = widest();
+    return lanes;
+}
+
+// Years a row of window_days holds: the years 1895 to e, rounded up to a
+// whole number of AVX-512 registers.
+constexpr int register_years = 16;
+
+int row_years(int e) {
+    const int years = e - (first_year - 1);
+    return years <= 0 ? 0 : (years + register_years - 1) / register_years * register_years;
+}
+
+// One year's lane of the rows, `half` and `counted` pointing at slot
+// `first`'s rows, as the vector builders below fill eight or sixteen at a
+// time: the half of TMAX + TMIN of each day, and how many days up to it
+// count.
+void fill_lane(const daily_series& s, int y, int first, int last, std::size_t width, float* half,
+               std::int32_t* counted) {
+    const float* hi = s.tmax_row(y);
+    const float* lo = s.tmin_row(y);
+    std::int32_t count = 0;
+    for (int d = first; d <= last; ++d) {
+        const std::size_t at = static_cast<std::size_t>(d - first) * width;
+        const float both = hi[d] + lo[d];
+        half[at] = 0.5f * both;
+        count += hi[d] > present_above ? 1 : 0;
+        counted[at] = count;
+    }
+}
+
+// The means of window (j, k) for the `years` lanes from `lane` on, written
+// to mean[0 .. years - 1]: each lane adds its counted days from the first
+// up, one at a time, as sum_window does with rule_mean; the lanes side by
+// side do not wait on one another.
+void plain_means(const window_days& days, int j, int k, int lane, int years, float* mean) {
+    constexpr int lanes = register_years;
+    for (int l0 = 0; l0 < years; l0 += lanes) {
+        const int n = years - l0 < lanes ? years - l0 : lanes;
+        const std::size_t at = static_cast<std::size_t>(lane + l0);
+        float sum[lanes];
+        for (int l = 0; l < n; ++l) sum[l] = 0.0f;
+        for (int d = j; d < j + k; ++d) {
+            const float* half = days.halves(d) + at;
+            const std::int32_t* now = days.counted(d) + at;
+            const std::int32_t* before = days.counted(d - 1) + at;
+            for (int l = 0; l < n; ++l) sum[l] = now[l] != before[l] ? sum[l] + half[l] : sum[l];
+        }
+        const std::int32_t* end = days.counted(j + k - 1) + at;
+        const std::int32_t* start = days.counted(j - 1) + at;
+        for (int l = 0; l < n; ++l) mean[l0 + l] = sum[l] / static_cast<float>(end[l] - start[l]);
+    }
+}
+
+}  // namespace
+
+#if defined(WINDOW_RANKS_X86_64)
+namespace {
+
+// The rows of sixteen years, the first `held` of them held in the store one
+// after another, their rows at `hi` and `lo` a stride apart: each slot's
+// day of the sixteen years in one gather, the same operations as fill_lane
+// (a year not held reads as missing, as its row would).
+__attribute__((target("avx512f"))) void fill_sixteen_avx512(const float* hi, const float* lo, int held, int first,
+                                                            int last, std::size_t width, float* half,
+                                                            std::int32_t* counted) {
+    const int stride = static_cast<int>(daily_series::row_stride);
+    const __m512i rows = _mm512_mullo_epi32(
+        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm512_set1_epi32(stride));
+    const __mmask16 in_store = static_cast<__mmask16>((1u << held) - 1);
+    const __m512 none = _mm512_set1_ps(missing);
+    const __m512 above = _mm512_set1_ps(present_above), one_half = _mm512_set1_ps(0.5f);
+    const __m512i one = _mm512_set1_epi32(1);
+    __m512i count = _mm512_setzero_si512();
+    for (int d = first; d <= last; ++d) {
+        const std::size_t at = static_cast<std::size_t>(d - first) * width;
+        const __m512 h = _mm512_mask_i32gather_ps(none, in_store, rows, hi + d, 4);
+        const __m512 l = _mm512_mask_i32gather_ps(none, in_store, rows, lo + d, 4);
+        _mm512_storeu_ps(half + at, _mm512_mul_ps(one_half, _mm512_add_ps(h, l)));
+        count = _mm512_mask_add_epi32(count, _mm512_cmp_ps_mask(h, above, _CMP_GT_OQ), count, one);
+        _mm512_storeu_si512(counted + at, count);
+    }
+}
+
+// The same for eight years with AVX2.
+__attribute__((target("avx2"))) void fill_eight_avx2(const float* hi, const float* lo, int held, int first, int last,
+                                                     std::size_t width, float* half, std::int32_t* counted) {
+    const int stride = static_cast<int>(daily_series::row_stride);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i rows = _mm256_mullo_epi32(lane, _mm256_set1_epi32(stride));
+    const __m256 in_store = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(held), lane));
+    const __m256 none = _mm256_set1_ps(missing);
+    const __m256 above = _mm256_set1_ps(present_above), one_half = _mm256_set1_ps(0.5f);
+    __m256i count = _mm256_setzero_si256();
+    for (int d = first; d <= last; ++d) {
+        const std::size_t at = static_cast<std::size_t>(d - first) * width;
+        const __m256 h = _mm256_mask_i32gather_ps(none, hi + d, rows, in_store, 4);
+        const __m256 l = _mm256_mask_i32gather_ps(none, lo + d, rows, in_store, 4);
+        _mm256_storeu_ps(half + at, _mm256_mul_ps(one_half, _mm256_add_ps(h, l)));
+        // A counted lane compares to all ones, -1.
+        count = _mm256_sub_epi32(count, _mm256_castps_si256(_mm256_cmp_ps(h, above, _CMP_GT_OQ)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(counted + at), count);
+    }
+}
+
+// The means of window (j, k) for `n` registers of sixteen lanes from `lane`
+// on, as plain_means gives them: a day counts in a lane where its count of
+// counted days has grown, and only then is its half added (no fused
+// multiply-add: the halves are added as they are). The n registers' sums
+// do not wait on one another.
+template <int n>
+__attribute__((target("avx512f"))) void means_avx512(const window_days& days, int j, int k, int lane, float* mean) {
+    const std::size_t at = static_cast<std::size_t>(lane);
+    __m512 sum[n];
+    __m512i start[n], before[n];
+    for (int r = 0; r < n; ++r) {
+        sum[r] = _mm512_setzero_ps();
+        start[r] = before[r] = _mm512_loadu_si512(days.counted(j - 1) + at + 16 * r);
+    }
+    for (int d = j; d < j + k; ++d) {
+        const float* half = days.halves(d) + at;
+        const std::int32_t* counted = days.counted(d) + at;
+        for (int r = 0; r < n; ++r) {
+            const __m512i now = _mm512_loadu_si512(counted + 16 * r);
+            const __mmask16 grown = _mm512_cmpneq_epi32_mask(now, before[r]);
+            sum[r] = _mm512_mask_add_ps(sum[r], grown, sum[r], _mm512_loadu_ps(half + 16 * r));
+            before[r] = now;
+        }
+    }
+    // The unmasked conversion leaves GCC 12 warning about its undefined source.
+    const __mmask16 all = 0xffff;
+    for (int r = 0; r < n; ++r) {
+        const __m512 count = _mm512_maskz_cvtepi32_ps(all, _mm512_sub_epi32(before[r], start[r]));
+        _mm512_storeu_ps(mean + 16 * r, _mm512_div_ps(sum[r], count));
+    }
+}
+
+// The same with AVX2, eight lanes a register.
+template <int n>
+__attribute__((target("avx2"))) void means_avx2(const window_days& days, int j, int k, int lane, float* mean) {
+    const std::size_t at = static_cast<std::size_t>(lane);
+    __m256 sum[n];
+    __m256i start[n], before[n];
+    for (int r = 0; r < n; ++r) {
+        sum[r] = _mm256_setzero_ps();
+        start[r] = before[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(days.counted(j - 1) + at + 8 * r));
+    }
+    for (int d = j; d < j + k; ++d) {
+        const float* half = days.halves(d) + at;
+        const std::int32_t* counted = days.counted(d) + at;
+        for (int r = 0; r < n; ++r) {
+            const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(counted + 8 * r));
+            const __m256 same = _mm256_castsi256_ps(_mm256_cmpeq_epi32(now, before[r]));
+            sum[r] = _mm256_blendv_ps(_mm256_add_ps(sum[r], _mm256_loadu_ps(half + 8 * r)), sum[r], same);
+            before[r] = now;
+        }
+    }
+    for (int r = 0; r < n; ++r) {
+        const __m256 count = _mm256_cvtepi32_ps(_mm256_sub_epi32(before[r], start[r]));
+        _mm256_storeu_ps(mean + 8 * r, _mm256_div_ps(sum[r], count));
+    }
 }
 
 }  // namespace
 #endif
 
-void window_means(const daily_series& s, int j, int k, int e, ranked_window& out) {
-    check_window(j, k, e);
-    out.nyears = e - (first_year - 1);
-    out.mean.resize(static_cast<std::size_t>(out.filled()));
-    out.year.resize(static_cast<std::size_t>(out.filled()));
+window_lanes widest_window_lanes() { return widest(); }
+
+void use_window_lanes(window_lanes lanes) {
+    if (static_cast<int>(lanes) <= static_cast<int>(widest())) lanes_in_use() = lanes;
+}
+
+window_days::window_days(const daily_series& s, int first, int last, int e)
+    : first_(first), last_(last), e_(e), lanes_(row_years(e)) {
+    check_window(first, last - first + 1, e);
+    // Every value is written below but slot first - 1's counts.
+    half_.reset(new float[static_cast<std::size_t>(last - first + 1) * width()]);
+    counted_.reset(new std::int32_t[static_cast<std::size_t>(last - first + 2) * width()]);
+    std::fill_n(counted_.get(), width(), 0);
+    float* half = half_.get();
+    std::int32_t* counted = counted_.get() + width();
+    const int end = first_year + lanes_;
     int y = first_year;
-#if defined(WINDOW_RANKS_AVX2)
-    // Only years the store holds lie a stride apart.
-    if (avx2_available())
-        for (; y + 7 <= e && y + 7 <= s.last_year(); y += 8) {
-            eight_means_avx2(s.tmax_row(y), s.tmin_row(y), j, k, &out.mean[static_cast<std::size_t>(y - first_year)]);
-            for (int l = 0; l < 8; ++l) out.year[static_cast<std::size_t>(y + l - first_year)] = y + l;
+    // The years held in the store, out of `n` from y.
+    const auto held = [&](int n) { return std::max(0, std::min(n, s.last_year() - y + 1)); };
+#if defined(WINDOW_RANKS_X86_64)
+    const window_lanes lanes = lanes_in_use();
+    if (lanes == window_lanes::avx512)
+        for (; y < end; y += 16) {
+            const std::size_t lane = static_cast<std::size_t>(y - first_year);
+            fill_sixteen_avx512(s.tmax_row(y), s.tmin_row(y), held(16), first, last, width(), half + lane,
+                                counted + lane);
+        }
+    if (lanes == window_lanes::avx2)
+        for (; y < end; y += 8) {
+            const std::size_t lane = static_cast<std::size_t>(y - first_year);
+            fill_eight_avx2(s.tmax_row(y), s.tmin_row(y), held(8), first, last, width(), half + lane, counted + lane);
         }
 #endif
-    // Eight years side by side: each year's days are still added one at a
-    // time from the first up in its own sum, as sum_window adds them with
-    // rule_mean, but the eight sums do not wait on one another.
-    constexpr int lanes = 8;
-    for (; y + lanes - 1 <= e; y += lanes) {
-        const float* hi[lanes];
-        const float* lo[lanes];
-        float sum[lanes];
-        std::int32_t count[lanes];
-        for (int l = 0; l < lanes; ++l) {
-            hi[l] = s.tmax_row(y + l);
-            lo[l] = s.tmin_row(y + l);
-            sum[l] = 0.0f;
-            count[l] = 0;
-        }
-        for (int d = j; d < j + k; ++d)
-            for (int l = 0; l < lanes; ++l) {
-                const float both = hi[l][d] + lo[l][d];
-                const float half = 0.5f * both;
-                const bool counted = hi[l][d] > present_above;
-                sum[l] = counted ? sum[l] + half : sum[l];
-                count[l] += counted ? 1 : 0;
+    for (; y < end; ++y) {
+        const std::size_t lane = static_cast<std::size_t>(y - first_year);
+        fill_lane(s, y, first, last, width(), half + lane, counted + lane);
+    }
+}
+
+void window_means(const window_days& days, int j, int k, int e, ranked_window& out) {
+    check_window(j, k, e);
+    if (j < days.first() || j + k - 1 > days.last() || e > days.end_year())
+        throw failure("internal: window (" + std::to_string(j) + ", " + std::to_string(k) + ") of year " +
+                      std::to_string(e) + " lies outside the days laid out");
+    out.nyears = e - (first_year - 1);
+    const int years = out.filled();
+    // Whole registers are written, up to a row's end.
+    out.mean.resize(static_cast<std::size_t>(row_years(e)));
+    out.year.resize(static_cast<std::size_t>(years));
+    for (int y = first_year; y <= e; ++y) out.year[static_cast<std::size_t>(y - first_year)] = y;
+    float* mean = out.mean.data();
+    int lane = 0;
+#if defined(WINDOW_RANKS_X86_64)
+    const window_lanes lanes = lanes_in_use();
+    // As many registers at once as there are years, up to what the
+    // processor's registers hold: 8 x 16 years takes in the whole record of
+    // most stations in one pass over the days.
+    if (lanes == window_lanes::avx512) {
+        for (; lane < years; lane += 128) {
+            float* at = mean + lane;
+            switch ((years - lane + 15) / 16) {
+            case 1: means_avx512<1>(days, j, k, lane, at); break;
+            case 2: means_avx512<2>(days, j, k, lane, at); break;
+            case 3: means_avx512<3>(days, j, k, lane, at); break;
+            case 4: means_avx512<4>(days, j, k, lane, at); break;
+            case 5: means_avx512<5>(days, j, k, lane, at); break;
+            case 6: means_avx512<6>(days, j, k, lane, at); break;
+            case 7: means_avx512<7>(days, j, k, lane, at); break;
+            default: means_avx512<8>(days, j, k, lane, at); break;
             }
-        for (int l = 0; l < lanes; ++l) {
-            out.mean[static_cast<std::size_t>(y + l - first_year)] = sum[l] / static_cast<float>(count[l]);
-            out.year[static_cast<std::size_t>(y + l - first_year)] = y + l;
+        }
+    } else if (lanes == window_lanes::avx2) {
+        for (; lane < years; lane += 32) {
+            float* at = mean + lane;
+            switch ((years - lane + 7) / 8) {
+            case 1: means_avx2<1>(days, j, k, lane, at); break;
+            case 2: means_avx2<2>(days, j, k, lane, at); break;
+            case 3: means_avx2<3>(days, j, k, lane, at); break;
+            default: means_avx2<4>(days, j, k, lane, at); break;
+            }
         }
     }
-    for (; y <= e; ++y) {
-        window_sum w = sum_window(s, y, j, k, rule_mean, day_order::ascending);
-        out.mean[static_cast<std::size_t>(y - first_year)] = w.sum / static_cast<float>(w.count);
-        out.year[static_cast<std::size_t>(y - first_year)] = y;
-    }
+#endif
+    if (lane < years) plain_means(days, j, k, lane, years - lane, mean + lane);
+    out.mean.resize(static_cast<std::size_t>(years));
+}
+
+void window_means(const daily_series& s, int j, int k, int e, ranked_window& out) {
+    window_means(window_days(s, j, j + k - 1, e), j, k, e, out);
 }
 
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out, const coverage_rule& coverage) {
@@ -158,26 +345,65 @@ void window_means(const daily_series& s, int j, int k, int e, ranked_window& out
     out.nyears = static_cast<int>(out.year.size());
 }
 
-void rank_window(ranked_window& w) {
-    // An insertion sort on each stretch between NaN entries is stable and so
-    // gives the exchange sort's order with far fewer steps.
-    int n = w.filled();
-    int begin = 0;
-    while (begin < n) {
-        int end = begin;
-        while (end < n && !std::isnan(w.mean[static_cast<std::size_t>(end)])) ++end;
-        for (int i = begin + 1; i < end; ++i) {
-            float m = w.mean[static_cast<std::size_t>(i)];
-            std::int32_t y = w.year[static_cast<std::size_t>(i)];
-            int p = i;
-            while (p > begin && w.mean[static_cast<std::size_t>(p - 1)] > m) {
-                w.mean[static_cast<std::size_t>(p)] = w.mean[static_cast<std::size_t>(p - 1)];
-                w.year[static_cast<std::size_t>(p)] = w.year[static_cast<std::size_t>(p - 1)];
-                --p;
+namespace {
+
+// A mean's place among floats as an unsigned key: the key grows with the
+// mean, and -0 and +0, equal means, have the same key.
+std::uint32_t order_key(float mean) {
+    std::uint32_t bits = 0;
+    if (mean != 0.0f) std::memcpy(&bits, &mean, sizeof bits);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+// Sorts n distinct keys ascending, with `spare` room for n more: runs of
+// one, two, four and on merged in turn, each step taking the smaller head
+// without a branch that could be mispredicted. Returns where the sorted
+// keys lie (`keys` or `spare`).
+std::uint64_t* merge_sort(std::uint64_t* keys, std::uint64_t* spare, std::size_t n) {
+    for (std::size_t run = 1; run < n; run *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * run) {
+            const std::size_t mid = std::min(lo + run, n), hi = std::min(lo + 2 * run, n);
+            std::size_t a = lo, b = mid, o = lo;
+            while (a < mid && b < hi) {
+                const std::uint64_t x = keys[a], y = keys[b];
+                const std::size_t second = y < x;
+                spare[o++] = second ? y : x;
+                a += second ^ 1;
+                b += second;
             }
-            w.mean[static_cast<std::size_t>(p)] = m;
-            w.year[static_cast<std::size_t>(p)] = y;
+            while (a < mid) spare[o++] = keys[a++];
+            while (b < hi) spare[o++] = keys[b++];
         }
+        std::swap(keys, spare);
+    }
+    return keys;
+}
+
+}  // namespace
+
+void rank_window(ranked_window& w) {
+    // Each stretch between NaN entries is sorted on its own: a key of the
+    // mean's order and, below it, the position, so that equal means keep
+    // their order, as the exchange sort leaves them.
+    const std::size_t n = static_cast<std::size_t>(w.filled());
+    std::vector<std::uint64_t> keys(2 * n);
+    std::vector<float> mean(n);
+    std::vector<std::int32_t> year(n);
+    std::size_t begin = 0;
+    while (begin < n) {
+        std::size_t end = begin;
+        while (end < n && !std::isnan(w.mean[end])) ++end;
+        const std::size_t length = end - begin;
+        for (std::size_t i = 0; i < length; ++i)
+            keys[i] = static_cast<std::uint64_t>(order_key(w.mean[begin + i])) << 32 | i;
+        const std::uint64_t* sorted = merge_sort(keys.data(), keys.data() + n, length);
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t from = begin + static_cast<std::uint32_t>(sorted[i]);
+            mean[i] = w.mean[from];
+            year[i] = w.year[from];
+        }
+        std::copy_n(mean.begin(), length, w.mean.begin() + static_cast<std::ptrdiff_t>(begin));
+        std::copy_n(year.begin(), length, w.year.begin() + static_cast<std::ptrdiff_t>(begin));
         begin = end + 1;  // past the NaN, which stays in place
     }
 }
