@@ -44,6 +44,7 @@ status_figures ranked_means(const daily_series& series, const duration_set& set,
         line.start = date_of_slot(e, window.start);
         line.end = date_of_slot(e, window.start + window.length - 1);
         line.has_rank = st.has_year;
+        line.ranked.reserve(static_cast<std::size_t>(w.filled()));
         for (int p = 1; p <= w.filled(); ++p)
             line.ranked.push_back({w.nyears - p + 1, w.year[static_cast<std::size_t>(p - 1)] + window.year_shift,
                                    w.mean[static_cast<std::size_t>(p - 1)]});

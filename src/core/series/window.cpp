@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -355,12 +356,32 @@ std::uint32_t order_key(float mean) {
     return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
 }
 
-// Sorts n distinct keys ascending, with `spare` room for n more: runs of
-// one, two, four and on merged in turn, each step taking the smaller head
-// without a branch that could be mispredicted. Returns where the sorted
-// keys lie (`keys` or `spare`).
+// Puts the smaller of two keys first, without a branch.
+inline void order_pair(std::uint64_t& a, std::uint64_t& b) {
+    const std::uint64_t low = a < b ? a : b, high = a < b ? b : a;
+    a = low;
+    b = high;
+}
+
+// Sorts eight keys with a network of 19 comparisons, whose steps do not
+// depend on the keys.
+inline void sort_eight(std::uint64_t* k) {
+    static constexpr unsigned char network[19][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6},
+                                                     {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
+                                                     {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+    for (const auto& p : network) order_pair(k[p[0]], k[p[1]]);
+}
+
+// Sorts n distinct keys ascending, less than UINT64_MAX each. `keys` has
+// room for n rounded up to eight and `spare` as much again: runs of eight,
+// sorted by the network (the last filled up with UINT64_MAX, which stays
+// at its end), are merged in turn into runs twice as long, each step
+// taking the smaller head without a branch that could be mispredicted.
+// Returns where the sorted keys lie (`keys` or `spare`).
 std::uint64_t* merge_sort(std::uint64_t* keys, std::uint64_t* spare, std::size_t n) {
-    for (std::size_t run = 1; run < n; run *= 2) {
+    for (std::size_t i = n; i % 8 != 0; ++i) keys[i] = UINT64_MAX;
+    for (std::size_t i = 0; i < n; i += 8) sort_eight(keys + i);
+    for (std::size_t run = 8; run < n; run *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * run) {
             const std::size_t mid = std::min(lo + run, n), hi = std::min(lo + 2 * run, n);
             std::size_t a = lo, b = mid, o = lo;
@@ -386,7 +407,8 @@ void rank_window(ranked_window& w) {
     // mean's order and, below it, the position, so that equal means keep
     // their order, as the exchange sort leaves them.
     const std::size_t n = static_cast<std::size_t>(w.filled());
-    std::vector<std::uint64_t> keys(2 * n);
+    const std::size_t room = (n + 7) / 8 * 8;
+    std::vector<std::uint64_t> keys(2 * room);
     std::vector<float> mean(n);
     std::vector<std::int32_t> year(n);
     std::size_t begin = 0;
@@ -396,7 +418,7 @@ void rank_window(ranked_window& w) {
         const std::size_t length = end - begin;
         for (std::size_t i = 0; i < length; ++i)
             keys[i] = static_cast<std::uint64_t>(order_key(w.mean[begin + i])) << 32 | i;
-        const std::uint64_t* sorted = merge_sort(keys.data(), keys.data() + n, length);
+        const std::uint64_t* sorted = merge_sort(keys.data(), keys.data() + room, length);
         for (std::size_t i = 0; i < length; ++i) {
             const std::size_t from = begin + static_cast<std::uint32_t>(sorted[i]);
             mean[i] = w.mean[from];
