@@ -387,30 +387,36 @@ TEST(WindowMeans, ManyYearsAsTheRuleWrittenPlainlyOnEveryPath) {
     core::use_window_lanes(core::widest_window_lanes());
 }
 
-// A report lays the days of all its windows out once and reads each window
-// from them: the windows of every duration ending on a few days of the
-// year, some crossing the year end, for end years up to and past the last
-// year held, all from one layout, give the means of the rule on each path.
-TEST(WindowMeans, ManyWindowsFromOneLayoutOnEveryPath) {
+// A report takes the means of all its windows at once, a chunk of years
+// at a time: the windows of every duration ending on a few days of the
+// year, some crossing the year end, with end years before, at, and past
+// the last year held (chunks cut part way), give the means of the rule on
+// each path.
+TEST(WindowMeans, ManyWindowsAtOnceOnEveryPath) {
     const int last = 2001;
     const core::daily_series s = wide_series(last, 7);
     for (int lanes = 0; lanes <= static_cast<int>(core::widest_window_lanes()); ++lanes) {
         core::use_window_lanes(static_cast<core::window_lanes>(lanes));
         for (const int d : {1, 59, 200, 366}) {
-            const int first = 1, end = d + 365, e_last = last + 2;
-            const core::window_days days(s, first, end, e_last);
-            core::ranked_window w;
+            std::vector<core::window_spec> specs;
             for (const int k : {1, 3, 7, 30, 90, 182, 243, 365}) {
                 const int j = core::window_start(d, k);
-                for (const int e : {core::end_year(j, k, last, d), e_last, 1896}) {
-                    core::window_means(days, j, k, e, w);
-                    expect_plain_means(s, w, j, k, e, lane_names[lanes]);
-                }
+                for (const int e : {core::end_year(j, k, last, d), last + 40, 1896, 1894})
+                    specs.push_back({j, k, e});
             }
-            // Outside the days laid out: a fault of the caller.
-            EXPECT_THROW(core::window_means(days, first, end - first + 2, last, w), core::failure);
-            EXPECT_THROW(core::window_means(days, first, 10, e_last + 1, w), core::failure);
+            std::vector<core::ranked_window> means;
+            core::window_means(s, specs, means);
+            ASSERT_EQ(means.size(), specs.size());
+            for (std::size_t i = 0; i < specs.size(); ++i)
+                expect_plain_means(s, means[i], specs[i].start, specs[i].length, specs[i].end_year,
+                                   lane_names[lanes]);
         }
     }
     core::use_window_lanes(core::widest_window_lanes());
+    // A window outside the slots, or an end year past the last record, is
+    // a fault of the caller.
+    std::vector<core::ranked_window> means;
+    EXPECT_THROW(core::window_means(s, {core::window_spec{1, 7, last}, core::window_spec{400, 334, last}}, means),
+                 core::failure);
+    EXPECT_THROW(core::window_means(s, {core::window_spec{1, 7, 10000}}, means), core::failure);
 }

@@ -1,7 +1,7 @@
 #include "core/reports/status_figures.hpp"
 
-#include <algorithm>
-#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/series/durations.hpp"
 #include "core/series/window.hpp"
@@ -17,25 +17,20 @@ namespace {
 status_figures ranked_means(const daily_series& series, const duration_set& set, const date& reference, int d,
                             const coverage_rule& coverage) {
     status_figures figures{reference, {}};
-    // Without a coverage rule, the days of all the windows are laid out once
-    // for all their means.
-    std::optional<window_days> days;
-    if (!coverage.on()) {
-        int first = day_slots, last = 1, e_last = first_year - 1;
-        for (int i = 0; i < set.size; ++i) {
-            const ending_window window = window_ending_on(set, i, d);
-            first = std::min(first, window.start);
-            last = std::max(last, window.start + window.length - 1);
-            e_last = std::max(e_last, end_year(window.start, window.length, reference.year, d));
-        }
-        if (set.size > 0) days.emplace(series, first, last, e_last);
-    }
-    ranked_window w;
+    std::vector<window_spec> specs;
     for (int i = 0; i < set.size; ++i) {
         const ending_window window = window_ending_on(set, i, d);
-        const int e = end_year(window.start, window.length, reference.year, d);
-        if (days) window_means(*days, window.start, window.length, e, w);
-        else window_means(series, window.start, window.length, e, w, coverage);
+        specs.push_back({window.start, window.length, end_year(window.start, window.length, reference.year, d)});
+    }
+    // Without a coverage rule, the means of all the windows are taken at once.
+    std::vector<ranked_window> means;
+    if (!coverage.on()) window_means(series, specs, means);
+    for (int i = 0; i < set.size; ++i) {
+        const ending_window window = window_ending_on(set, i, d);
+        const int e = specs[static_cast<std::size_t>(i)].end_year;
+        ranked_window w;
+        if (coverage.on()) window_means(series, window.start, window.length, e, w, coverage);
+        else w = std::move(means[static_cast<std::size_t>(i)]);
         rank_window(w);
         const window_status st = window_status_of(w, e);
         duration_status line{window.label, w.nyears, st.cold_rank, st.warm_rank, st.percentile, st.value,

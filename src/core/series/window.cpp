@@ -79,14 +79,36 @@ window_lanes& lanes_in_use() {
     return lanes;
 }
 
-// Years a row of window_days holds: the years 1895 to e, rounded up to a
-// whole number of AVX-512 registers.
-constexpr int register_years = 16;
+// The window means are taken for a chunk of years at a time: the days the
+// windows cover, laid out for 32 years (two AVX-512 registers, four AVX2),
+// stay small enough to be cheap to hold (a fresh page costs a fault) while
+// each window still adds two or four registers of sums side by side.
+constexpr int chunk_years = 32;
 
-int row_years(int e) {
-    const int years = e - (first_year - 1);
-    return years <= 0 ? 0 : (years + register_years - 1) / register_years * register_years;
-}
+// What the window means add, for day slots `first` to `last` of a chunk of
+// years, laid out slot by slot with the years side by side: each day's half
+// of TMAX + TMIN, and for each slot how many days up to it count (TMAX
+// present).
+class window_days {
+public:
+    window_days(int first, int last)
+        : first_(first),
+          half_(static_cast<std::size_t>(last - first + 1) * chunk_years),
+          counted_(static_cast<std::size_t>(last - first + 2) * chunk_years) {}  // slot first - 1's row of 0 first
+    int first() const { return first_; }
+    int last() const { return first_ + static_cast<int>(half_.size() / chunk_years) - 1; }
+    // Lays out the years from y.
+    void lay_out(const daily_series& s, int y);
+    // Slot d's row of halves, and of counted days (slot first - 1's is all 0).
+    const float* halves(int d) const { return half_.data() + row(d); }
+    const std::int32_t* counted(int d) const { return counted_.data() + row(d + 1); }
+
+private:
+    std::size_t row(int d) const { return static_cast<std::size_t>(d - first_) * chunk_years; }
+    int first_;
+    std::vector<float> half_;
+    std::vector<std::int32_t> counted_;
+};
 
 // One year's lane of the rows, `half` and `counted` pointing at slot
 // `first`'s rows, as the vector builders below fill eight or sixteen at a
@@ -111,7 +133,7 @@ void fill_lane(const daily_series& s, int y, int first, int last, std::size_t wi
 // up, one at a time, as sum_window does with rule_mean; the lanes side by
 // side do not wait on one another.
 void plain_means(const window_days& days, int j, int k, int lane, int years, float* mean) {
-    constexpr int lanes = register_years;
+    constexpr int lanes = 16;
     for (int l0 = 0; l0 < years; l0 += lanes) {
         const int n = years - l0 < lanes ? years - l0 : lanes;
         const std::size_t at = static_cast<std::size_t>(lane + l0);
@@ -247,89 +269,82 @@ void use_window_lanes(window_lanes lanes) {
     if (static_cast<int>(lanes) <= static_cast<int>(widest())) lanes_in_use() = lanes;
 }
 
-window_days::window_days(const daily_series& s, int first, int last, int e)
-    : first_(first), last_(last), e_(e), lanes_(row_years(e)) {
-    check_window(first, last - first + 1, e);
-    // Every value is written below but slot first - 1's counts.
-    half_.reset(new float[static_cast<std::size_t>(last - first + 1) * width()]);
-    counted_.reset(new std::int32_t[static_cast<std::size_t>(last - first + 2) * width()]);
-    std::fill_n(counted_.get(), width(), 0);
-    float* half = half_.get();
-    std::int32_t* counted = counted_.get() + width();
-    const int end = first_year + lanes_;
-    int y = first_year;
+namespace {
+
+void window_days::lay_out(const daily_series& s, int y0) {
+    const int first = first_, last = this->last();
+    const std::size_t width = chunk_years;
+    float* half = half_.data();
+    std::int32_t* counted = counted_.data() + width;
+    int y = y0;
     // The years held in the store, out of `n` from y.
     const auto held = [&](int n) { return std::max(0, std::min(n, s.last_year() - y + 1)); };
 #if defined(WINDOW_RANKS_X86_64)
     const window_lanes lanes = lanes_in_use();
     if (lanes == window_lanes::avx512)
-        for (; y < end; y += 16) {
-            const std::size_t lane = static_cast<std::size_t>(y - first_year);
-            fill_sixteen_avx512(s.tmax_row(y), s.tmin_row(y), held(16), first, last, width(), half + lane,
-                                counted + lane);
+        for (; y < y0 + chunk_years; y += 16) {
+            const std::size_t lane = static_cast<std::size_t>(y - y0);
+            fill_sixteen_avx512(s.tmax_row(y), s.tmin_row(y), held(16), first, last, width, half + lane, counted + lane);
         }
     if (lanes == window_lanes::avx2)
-        for (; y < end; y += 8) {
-            const std::size_t lane = static_cast<std::size_t>(y - first_year);
-            fill_eight_avx2(s.tmax_row(y), s.tmin_row(y), held(8), first, last, width(), half + lane, counted + lane);
+        for (; y < y0 + chunk_years; y += 8) {
+            const std::size_t lane = static_cast<std::size_t>(y - y0);
+            fill_eight_avx2(s.tmax_row(y), s.tmin_row(y), held(8), first, last, width, half + lane, counted + lane);
         }
 #endif
-    for (; y < end; ++y) {
-        const std::size_t lane = static_cast<std::size_t>(y - first_year);
-        fill_lane(s, y, first, last, width(), half + lane, counted + lane);
+    for (; y < y0 + chunk_years; ++y) {
+        const std::size_t lane = static_cast<std::size_t>(y - y0);
+        fill_lane(s, y, first, last, width, half + lane, counted + lane);
     }
 }
 
-void window_means(const window_days& days, int j, int k, int e, ranked_window& out) {
-    check_window(j, k, e);
-    if (j < days.first() || j + k - 1 > days.last() || e > days.end_year())
-        throw failure("internal: window (" + std::to_string(j) + ", " + std::to_string(k) + ") of year " +
-                      std::to_string(e) + " lies outside the days laid out");
-    out.nyears = e - (first_year - 1);
-    const int years = out.filled();
-    // Whole registers are written, up to a row's end.
-    out.mean.resize(static_cast<std::size_t>(row_years(e)));
-    out.year.resize(static_cast<std::size_t>(years));
-    for (int y = first_year; y <= e; ++y) out.year[static_cast<std::size_t>(y - first_year)] = y;
-    float* mean = out.mean.data();
-    int lane = 0;
+// The means of window (j, k) for the chunk of years laid out, to mean[0 ..
+// chunk_years - 1].
+void chunk_means(const window_days& days, int j, int k, float* mean) {
 #if defined(WINDOW_RANKS_X86_64)
     const window_lanes lanes = lanes_in_use();
-    // As many registers at once as there are years, up to what the
-    // processor's registers hold: 8 x 16 years takes in the whole record of
-    // most stations in one pass over the days.
-    if (lanes == window_lanes::avx512) {
-        for (; lane < years; lane += 128) {
-            float* at = mean + lane;
-            switch ((years - lane + 15) / 16) {
-            case 1: means_avx512<1>(days, j, k, lane, at); break;
-            case 2: means_avx512<2>(days, j, k, lane, at); break;
-            case 3: means_avx512<3>(days, j, k, lane, at); break;
-            case 4: means_avx512<4>(days, j, k, lane, at); break;
-            case 5: means_avx512<5>(days, j, k, lane, at); break;
-            case 6: means_avx512<6>(days, j, k, lane, at); break;
-            case 7: means_avx512<7>(days, j, k, lane, at); break;
-            default: means_avx512<8>(days, j, k, lane, at); break;
-            }
-        }
-    } else if (lanes == window_lanes::avx2) {
-        for (; lane < years; lane += 32) {
-            float* at = mean + lane;
-            switch ((years - lane + 7) / 8) {
-            case 1: means_avx2<1>(days, j, k, lane, at); break;
-            case 2: means_avx2<2>(days, j, k, lane, at); break;
-            case 3: means_avx2<3>(days, j, k, lane, at); break;
-            default: means_avx2<4>(days, j, k, lane, at); break;
-            }
+    if (lanes == window_lanes::avx512) return means_avx512<chunk_years / 16>(days, j, k, 0, mean);
+    if (lanes == window_lanes::avx2) return means_avx2<chunk_years / 8>(days, j, k, 0, mean);
+#endif
+    plain_means(days, j, k, 0, chunk_years, mean);
+}
+
+}  // namespace
+
+void window_means(const daily_series& s, const std::vector<window_spec>& windows, std::vector<ranked_window>& out) {
+    out.resize(windows.size());
+    int first = day_slots, last = 1, e_last = first_year - 1;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const window_spec& w = windows[i];
+        check_window(w.start, w.length, w.end_year);
+        first = std::min(first, w.start);
+        last = std::max(last, w.start + w.length - 1);
+        e_last = std::max(e_last, w.end_year);
+        out[i].nyears = w.end_year - (first_year - 1);
+        out[i].mean.resize(static_cast<std::size_t>(out[i].filled()));
+        out[i].year.resize(static_cast<std::size_t>(out[i].filled()));
+        for (int y = first_year; y <= w.end_year; ++y) out[i].year[static_cast<std::size_t>(y - first_year)] = y;
+    }
+    if (e_last < first_year) return;
+    window_days days(first, last);
+    float mean[chunk_years];
+    for (int y0 = first_year; y0 <= e_last; y0 += chunk_years) {
+        days.lay_out(s, y0);
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const window_spec& w = windows[i];
+            if (w.end_year < y0) continue;
+            chunk_means(days, w.start, w.length, mean);
+            const int n = std::min(chunk_years, w.end_year - y0 + 1);
+            std::copy_n(mean, n, out[i].mean.begin() + (y0 - first_year));
         }
     }
-#endif
-    if (lane < years) plain_means(days, j, k, lane, years - lane, mean + lane);
-    out.mean.resize(static_cast<std::size_t>(years));
 }
 
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out) {
-    window_means(window_days(s, j, j + k - 1, e), j, k, e, out);
+    std::vector<ranked_window> one(1);
+    std::swap(one[0], out);
+    window_means(s, {window_spec{j, k, e}}, one);
+    std::swap(one[0], out);
 }
 
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out, const coverage_rule& coverage) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "core/series/coverage.hpp"
@@ -88,35 +87,13 @@ void window_means(const daily_series& s, int j, int k, int e, ranked_window& out
 // chronological order; nyears is how many.
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out, const coverage_rule& coverage);
 
-// What the window means of a series add, for day slots `first` to `last` of
-// the years 1895 to `e`, laid out slot by slot with the years side by side
-// (a row of `lanes` years, a multiple of 16, for each slot): each day's half
-// of TMAX + TMIN, and for each slot how many days up to it count (TMAX
-// present). Many windows over the same days read them at once for many
-// years, each year's sum still added one day at a time from the first up.
-class window_days {
-public:
-    window_days(const daily_series& s, int first, int last, int e);
-    int first() const { return first_; }
-    int last() const { return last_; }
-    int end_year() const { return e_; }
-    int year_lanes() const { return lanes_; }
-    // Slot d's row of halves; of counted days, slot first - 1's row is all 0.
-    const float* halves(int d) const { return half_.get() + row(d) * width(); }
-    const std::int32_t* counted(int d) const {
-        return counted_.get() + static_cast<std::size_t>(d - first_ + 1) * width();
-    }
-
-private:
-    std::size_t row(int d) const { return static_cast<std::size_t>(d - first_); }
-    std::size_t width() const { return static_cast<std::size_t>(lanes_); }
-    int first_, last_, e_, lanes_;
-    std::unique_ptr<float[]> half_;
-    std::unique_ptr<std::int32_t[]> counted_;
+// Many windows of one series at once, each with its end year: out[i] gets
+// the means of windows[i], as the first window_means gives them, for less
+// than taking them one at a time.
+struct window_spec {
+    int start, length, end_year;
 };
-// The means of the first window_means, from the days laid out: window (j, k)
-// must lie within their slots and e be no later than their last year.
-void window_means(const window_days& days, int j, int k, int e, ranked_window& out);
+void window_means(const daily_series& s, const std::vector<window_spec>& windows, std::vector<ranked_window>& out);
 
 // The instructions of the window means: plain code, or where the processor
 // has them, eight years a register (AVX2) or sixteen (AVX-512). The widest
