@@ -83,38 +83,46 @@ TEST(EndYear, YearsBackWhenTheWindowEndsAfterTheReferenceDay) {
     }
 }
 
-TEST(RankWindow, MatchesTheExchangeSort) {
-    std::mt19937 gen(99);
-    for (int trial = 0; trial < 3000; ++trial) {
-        int n = static_cast<int>(gen() % 301);  // lists longer than 140 years too
-        int kinds = 1 + static_cast<int>(gen() % 12);  // few distinct values: many ties
-        core::ranked_window w;
-        w.nyears = n;
-        w.mean.resize(static_cast<std::size_t>(n));
-        w.year.resize(static_cast<std::size_t>(n));
-        std::vector<float> mean;
-        std::vector<std::int32_t> year;
-        for (int p = 0; p < n; ++p) {
-            int pick = static_cast<int>(gen() % static_cast<unsigned>(kinds + 2));
-            float m;
-            if (pick == kinds) m = a_nan;
-            else if (pick == kinds + 1) m = (gen() & 1) ? 0.0f : -0.0f;
-            else m = static_cast<float>(pick) * 1.25f - 3.0f;
-            if (trial % 3 == 0) m = static_cast<float>(static_cast<int>(gen() % 2000) - 1000) / 7.0f;
-            w.mean[static_cast<std::size_t>(p)] = m;
-            w.year[static_cast<std::size_t>(p)] = 1895 + p;
-            mean.push_back(m);
-            year.push_back(1895 + p);
-        }
-        exchange_sort(mean, year);
-        core::rank_window(w);
-        for (int p = 0; p < n; ++p) {
-            ASSERT_EQ(bits(w.mean[static_cast<std::size_t>(p)]), bits(mean[static_cast<std::size_t>(p)]))
-                << "trial " << trial << " position " << p;
-            ASSERT_EQ(w.year[static_cast<std::size_t>(p)], year[static_cast<std::size_t>(p)])
-                << "trial " << trial << " position " << p;
+// With each set of instructions this processor has (AVX-512 counts the
+// keys below each key in lists up to 256 long and merges in longer ones).
+TEST(RankWindow, MatchesTheExchangeSortOnEveryPath) {
+    for (int lanes = 0; lanes <= static_cast<int>(core::widest_window_lanes()); ++lanes) {
+        core::use_window_lanes(static_cast<core::window_lanes>(lanes));
+        std::mt19937 gen(99);
+        for (int trial = 0; trial < 3000; ++trial) {
+            int n = static_cast<int>(gen() % 301);  // lists longer than 140 years too
+            int kinds = 1 + static_cast<int>(gen() % 12);  // few distinct values: many ties
+            core::ranked_window w;
+            w.nyears = n;
+            w.mean.resize(static_cast<std::size_t>(n));
+            w.year.resize(static_cast<std::size_t>(n));
+            std::vector<float> mean;
+            std::vector<std::int32_t> year;
+            for (int p = 0; p < n; ++p) {
+                int pick = static_cast<int>(gen() % static_cast<unsigned>(kinds + 2));
+                float m;
+                if (pick == kinds) m = a_nan;
+                else if (pick == kinds + 1) m = (gen() & 1) ? 0.0f : -0.0f;
+                else m = static_cast<float>(pick) * 1.25f - 3.0f;
+                if (trial % 3 == 0) m = static_cast<float>(static_cast<int>(gen() % 2000) - 1000) / 7.0f;
+                if (gen() % 50 == 0) m = (gen() & 1) ? std::numeric_limits<float>::infinity()
+                                                     : -std::numeric_limits<float>::infinity();
+                w.mean[static_cast<std::size_t>(p)] = m;
+                w.year[static_cast<std::size_t>(p)] = 1895 + p;
+                mean.push_back(m);
+                year.push_back(1895 + p);
+            }
+            exchange_sort(mean, year);
+            core::rank_window(w);
+            for (int p = 0; p < n; ++p) {
+                ASSERT_EQ(bits(w.mean[static_cast<std::size_t>(p)]), bits(mean[static_cast<std::size_t>(p)]))
+                    << lanes << " trial " << trial << " position " << p;
+                ASSERT_EQ(w.year[static_cast<std::size_t>(p)], year[static_cast<std::size_t>(p)])
+                    << lanes << " trial " << trial << " position " << p;
+            }
         }
     }
+    core::use_window_lanes(core::widest_window_lanes());
 }
 
 TEST(RankWindow, NanStaysInPlaceAndSplitsTheList) {

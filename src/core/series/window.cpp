@@ -415,6 +415,48 @@ std::uint64_t* merge_sort(std::uint64_t* keys, std::uint64_t* spare, std::size_t
     return keys;
 }
 
+#if defined(WINDOW_RANKS_X86_64)
+// Sorts n distinct keys, less than UINT64_MAX each, to `sorted` by counting
+// for each key the keys below it, its place in the order: eight keys a
+// register, four registers side by side, against each key in turn. No step
+// waits on a comparison, so for the short lists of a report this beats the
+// merges' chains of loads. `keys` has room for n rounded up to 32.
+__attribute__((target("avx512f"))) void count_sort_avx512(std::uint64_t* keys, std::size_t n,
+                                                          std::uint64_t* sorted) {
+    for (std::size_t i = n; i % 32 != 0; ++i) keys[i] = UINT64_MAX;  // below no key
+    const __m512i one = _mm512_set1_epi64(1);
+    for (std::size_t v = 0; v < n; v += 32) {
+        __m512i key[4], below[4];
+        for (int r = 0; r < 4; ++r) {
+            key[r] = _mm512_loadu_si512(keys + v + 8 * r);
+            below[r] = _mm512_setzero_si512();
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            const __m512i other = _mm512_set1_epi64(static_cast<long long>(keys[j]));
+            for (int r = 0; r < 4; ++r)
+                below[r] = _mm512_mask_add_epi64(below[r], _mm512_cmplt_epu64_mask(other, key[r]), below[r], one);
+        }
+        std::uint64_t place[32];
+        for (int r = 0; r < 4; ++r) _mm512_storeu_si512(place + 8 * r, below[r]);
+        for (std::size_t i = v; i < n && i < v + 32; ++i) sorted[place[i - v]] = keys[i];
+    }
+}
+#endif
+
+// Sorts n distinct keys ascending, less than UINT64_MAX each; `keys` and
+// `spare` have room for n rounded up to 32. Returns where the sorted keys
+// lie (`keys` or `spare`).
+std::uint64_t* sort_keys(std::uint64_t* keys, std::uint64_t* spare, std::size_t n) {
+#if defined(WINDOW_RANKS_X86_64)
+    // n x n comparisons: for a report's lists, not for thousands of years.
+    if (lanes_in_use() == window_lanes::avx512 && n <= 256) {
+        count_sort_avx512(keys, n, spare);
+        return spare;
+    }
+#endif
+    return merge_sort(keys, spare, n);
+}
+
 }  // namespace
 
 void rank_window(ranked_window& w) {
@@ -422,7 +464,7 @@ void rank_window(ranked_window& w) {
     // mean's order and, below it, the position, so that equal means keep
     // their order, as the exchange sort leaves them.
     const std::size_t n = static_cast<std::size_t>(w.filled());
-    const std::size_t room = (n + 7) / 8 * 8;
+    const std::size_t room = (n + 31) / 32 * 32;
     std::vector<std::uint64_t> keys(2 * room);
     std::vector<float> mean(n);
     std::vector<std::int32_t> year(n);
@@ -433,7 +475,7 @@ void rank_window(ranked_window& w) {
         const std::size_t length = end - begin;
         for (std::size_t i = 0; i < length; ++i)
             keys[i] = static_cast<std::uint64_t>(order_key(w.mean[begin + i])) << 32 | i;
-        const std::uint64_t* sorted = merge_sort(keys.data(), keys.data() + room, length);
+        const std::uint64_t* sorted = sort_keys(keys.data(), keys.data() + room, length);
         for (std::size_t i = 0; i < length; ++i) {
             const std::size_t from = begin + static_cast<std::uint32_t>(sorted[i]);
             mean[i] = w.mean[from];

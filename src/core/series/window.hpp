@@ -95,12 +95,14 @@ struct window_spec {
 };
 void window_means(const daily_series& s, const std::vector<window_spec>& windows, std::vector<ranked_window>& out);
 
-// The instructions of the window means: plain code, or where the processor
-// has them, eight years a register (AVX2) or sixteen (AVX-512). The widest
-// available is used unless a test asks for a narrower one, to compare them.
+// The instructions of the window means and of rank_window: plain code, or
+// where the processor has them, eight years a register (AVX2) or sixteen
+// (AVX-512). The widest available is used unless a test asks for a
+// narrower one, to compare them.
 enum class window_lanes { plain, avx2, avx512 };
 window_lanes widest_window_lanes();
-// For the means that follow; one wider than the processor has is ignored.
+// For the means and rankings that follow; one wider than the processor has
+// is ignored.
 void use_window_lanes(window_lanes lanes);
 
 // Sorts the positions by mean, ascending, carrying the years, exactly as an
