@@ -64,10 +64,6 @@ void check_window(int j, int k, int e) {
                       std::to_string(e) + " lies outside the series");
 }
 
-}  // namespace
-
-namespace {
-
 window_lanes widest() {
     if (cpu_has_avx512f()) return window_lanes::avx512;
     if (cpu_has_avx2()) return window_lanes::avx2;

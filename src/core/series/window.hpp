@@ -88,8 +88,8 @@ void window_means(const daily_series& s, int j, int k, int e, ranked_window& out
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out, const coverage_rule& coverage);
 
 // Many windows of one series at once, each with its end year: out[i] gets
-// the means of windows[i], as the first window_means gives them, for less
-// than taking them one at a time.
+// the means of windows[i], as the first window_means gives them, at less
+// cost than taking them one at a time.
 struct window_spec {
     int start, length, end_year;
 };
