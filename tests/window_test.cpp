@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/failure.hpp"
 #include "core/series/daily_series.hpp"
 #include "core/series/window.hpp"
 #include "support.hpp"
@@ -82,38 +83,46 @@ TEST(EndYear, YearsBackWhenTheWindowEndsAfterTheReferenceDay) {
     }
 }
 
-TEST(RankWindow, MatchesTheExchangeSort) {
-    std::mt19937 gen(99);
-    for (int trial = 0; trial < 3000; ++trial) {
-        int n = static_cast<int>(gen() % 301);  // lists longer than 140 years too
-        int kinds = 1 + static_cast<int>(gen() % 12);  // few distinct values: many ties
-        core::ranked_window w;
-        w.nyears = n;
-        w.mean.resize(static_cast<std::size_t>(n));
-        w.year.resize(static_cast<std::size_t>(n));
-        std::vector<float> mean;
-        std::vector<std::int32_t> year;
-        for (int p = 0; p < n; ++p) {
-            int pick = static_cast<int>(gen() % static_cast<unsigned>(kinds + 2));
-            float m;
-            if (pick == kinds) m = a_nan;
-            else if (pick == kinds + 1) m = (gen() & 1) ? 0.0f : -0.0f;
-            else m = static_cast<float>(pick) * 1.25f - 3.0f;
-            if (trial % 3 == 0) m = static_cast<float>(static_cast<int>(gen() % 2000) - 1000) / 7.0f;
-            w.mean[static_cast<std::size_t>(p)] = m;
-            w.year[static_cast<std::size_t>(p)] = 1895 + p;
-            mean.push_back(m);
-            year.push_back(1895 + p);
-        }
-        exchange_sort(mean, year);
-        core::rank_window(w);
-        for (int p = 0; p < n; ++p) {
-            ASSERT_EQ(bits(w.mean[static_cast<std::size_t>(p)]), bits(mean[static_cast<std::size_t>(p)]))
-                << "trial " << trial << " position " << p;
-            ASSERT_EQ(w.year[static_cast<std::size_t>(p)], year[static_cast<std::size_t>(p)])
-                << "trial " << trial << " position " << p;
+// With each set of instructions this processor has (AVX-512 counts the
+// keys below each key in lists up to 256 long and merges in longer ones).
+TEST(RankWindow, MatchesTheExchangeSortOnEveryPath) {
+    for (int lanes = 0; lanes <= static_cast<int>(core::widest_window_lanes()); ++lanes) {
+        core::use_window_lanes(static_cast<core::window_lanes>(lanes));
+        std::mt19937 gen(99);
+        for (int trial = 0; trial < 3000; ++trial) {
+            int n = static_cast<int>(gen() % 301);  // lists longer than 140 years too
+            int kinds = 1 + static_cast<int>(gen() % 12);  // few distinct values: many ties
+            core::ranked_window w;
+            w.nyears = n;
+            w.mean.resize(static_cast<std::size_t>(n));
+            w.year.resize(static_cast<std::size_t>(n));
+            std::vector<float> mean;
+            std::vector<std::int32_t> year;
+            for (int p = 0; p < n; ++p) {
+                int pick = static_cast<int>(gen() % static_cast<unsigned>(kinds + 2));
+                float m;
+                if (pick == kinds) m = a_nan;
+                else if (pick == kinds + 1) m = (gen() & 1) ? 0.0f : -0.0f;
+                else m = static_cast<float>(pick) * 1.25f - 3.0f;
+                if (trial % 3 == 0) m = static_cast<float>(static_cast<int>(gen() % 2000) - 1000) / 7.0f;
+                if (gen() % 50 == 0) m = (gen() & 1) ? std::numeric_limits<float>::infinity()
+                                                     : -std::numeric_limits<float>::infinity();
+                w.mean[static_cast<std::size_t>(p)] = m;
+                w.year[static_cast<std::size_t>(p)] = 1895 + p;
+                mean.push_back(m);
+                year.push_back(1895 + p);
+            }
+            exchange_sort(mean, year);
+            core::rank_window(w);
+            for (int p = 0; p < n; ++p) {
+                ASSERT_EQ(bits(w.mean[static_cast<std::size_t>(p)]), bits(mean[static_cast<std::size_t>(p)]))
+                    << lanes << " trial " << trial << " position " << p;
+                ASSERT_EQ(w.year[static_cast<std::size_t>(p)], year[static_cast<std::size_t>(p)])
+                    << lanes << " trial " << trial << " position " << p;
+            }
         }
     }
+    core::use_window_lanes(core::widest_window_lanes());
 }
 
 TEST(RankWindow, NanStaysInPlaceAndSplitsTheList) {
@@ -308,16 +317,14 @@ TEST(WindowMeans, EveryValuePresentRuleOfEachReport) {
     }
 }
 
-// Window means of many years, read eight years side by side, against the
-// rule written plainly: each year's counted days (TMAX present) added one
-// at a time from the first up, half the sum of both values each, in single
-// precision. Values of wide magnitude, so the order of the additions shows
-// in the bits; missing days, a year count that is no multiple of eight, and
-// years past the last one held, which read as missing.
-TEST(WindowMeans, ManyYearsAsTheRuleWrittenPlainly) {
-    std::mt19937 rng(1895);
+namespace {
+
+// A generated series of 1895 to `last`: values of wide magnitude, so the
+// order of the additions shows in the bits, and about one TMAX and one TMIN
+// in ten missing.
+core::daily_series wide_series(int last, unsigned seed) {
+    std::mt19937 rng(seed);
     core::daily_series s;
-    const int last = 2020;
     for (int y = core::first_year; y <= last; ++y)
         for (int d = 1; d <= 366; ++d) {
             const bool gone = rng() % 10 == 0;
@@ -326,29 +333,98 @@ TEST(WindowMeans, ManyYearsAsTheRuleWrittenPlainly) {
             s.tmin(y, d) = rng() % 10 == 0 ? core::missing : scale * (static_cast<float>(rng() % 20001) / 10000.0f - 1.0f);
         }
     core::extend_next_year(s, last);
-    struct tcase {
-        int j, k, e;
-    };
-    for (const tcase c : {tcase{1, 1, last}, tcase{300, 365, last - 1}, tcase{60, 30, 1902}, tcase{5, 7, 1899},
-                          tcase{1, 365, last + 3}, tcase{200, 532, 1913}}) {
-        core::ranked_window w;
-        core::window_means(s, c.j, c.k, c.e, w);
-        ASSERT_EQ(w.nyears, c.e - 1894);
-        for (int y = core::first_year; y <= c.e; ++y) {
-            float sum = 0.0f;
-            int count = 0;
-            for (int d = c.j; d < c.j + c.k; ++d) {
-                const float hi = s.tmax_row(y)[d], lo = s.tmin_row(y)[d];
-                if (!(hi > core::present_above)) continue;
-                const float both = hi + lo;
-                const float half = 0.5f * both;
-                sum = sum + half;
-                ++count;
+    return s;
+}
+
+// The window mean written plainly: each year's counted days (TMAX present)
+// added one at a time from the first up, half the sum of both values each,
+// in single precision.
+float plain_mean(const core::daily_series& s, int y, int j, int k) {
+    float sum = 0.0f;
+    int count = 0;
+    for (int d = j; d < j + k; ++d) {
+        const float hi = s.tmax_row(y)[d], lo = s.tmin_row(y)[d];
+        if (!(hi > core::present_above)) continue;
+        const float both = hi + lo;
+        const float half = 0.5f * both;
+        sum = sum + half;
+        ++count;
+    }
+    return sum / static_cast<float>(count);
+}
+
+void expect_plain_means(const core::daily_series& s, const core::ranked_window& w, int j, int k, int e,
+                        const std::string& path) {
+    ASSERT_EQ(w.nyears, e - 1894);
+    ASSERT_EQ(w.mean.size(), static_cast<std::size_t>(w.filled()));
+    for (int y = core::first_year; y <= e; ++y) {
+        const std::size_t i = static_cast<std::size_t>(y - core::first_year);
+        ASSERT_EQ(bits(w.mean[i]), bits(plain_mean(s, y, j, k)))
+            << path << ": window (" << j << ", " << k << ") year " << y;
+        ASSERT_EQ(w.year[i], y);
+    }
+}
+
+const char* const lane_names[] = {"plain", "avx2", "avx512"};
+
+}  // namespace
+
+// Window means of many years with each set of instructions this processor
+// has (plain code, eight years a register, sixteen), against the rule
+// written plainly: missing days, year counts that are no multiple of eight
+// or sixteen, a store whose last year ends a register part way, years past
+// the last one held (which read as missing), windows that cross the year
+// end.
+TEST(WindowMeans, ManyYearsAsTheRuleWrittenPlainlyOnEveryPath) {
+    for (const int last : {2020, 1903}) {
+        const core::daily_series s = wide_series(last, static_cast<unsigned>(last));
+        struct tcase {
+            int j, k, e;
+        };
+        for (int lanes = 0; lanes <= static_cast<int>(core::widest_window_lanes()); ++lanes) {
+            core::use_window_lanes(static_cast<core::window_lanes>(lanes));
+            for (const tcase c : {tcase{1, 1, last}, tcase{300, 365, last - 1}, tcase{60, 30, 1902},
+                                  tcase{5, 7, 1899}, tcase{1, 365, last + 3}, tcase{200, 532, 1913},
+                                  tcase{366, 366, last + 20}, tcase{10, 3, 1894}}) {
+                core::ranked_window w;
+                core::window_means(s, c.j, c.k, c.e, w);
+                expect_plain_means(s, w, c.j, c.k, c.e, lane_names[lanes]);
             }
-            const float want = sum / static_cast<float>(count);
-            const std::size_t i = static_cast<std::size_t>(y - core::first_year);
-            EXPECT_EQ(bits(w.mean[i]), bits(want)) << "window (" << c.j << ", " << c.k << ") year " << y;
-            EXPECT_EQ(w.year[i], y);
         }
     }
+    core::use_window_lanes(core::widest_window_lanes());
+}
+
+// A report takes the means of all its windows at once, a chunk of years
+// at a time: the windows of every duration ending on a few days of the
+// year, some crossing the year end, with end years before, at, and past
+// the last year held (chunks cut part way), give the means of the rule on
+// each path.
+TEST(WindowMeans, ManyWindowsAtOnceOnEveryPath) {
+    const int last = 2001;
+    const core::daily_series s = wide_series(last, 7);
+    for (int lanes = 0; lanes <= static_cast<int>(core::widest_window_lanes()); ++lanes) {
+        core::use_window_lanes(static_cast<core::window_lanes>(lanes));
+        for (const int d : {1, 59, 200, 366}) {
+            std::vector<core::window_spec> specs;
+            for (const int k : {1, 3, 7, 30, 90, 182, 243, 365}) {
+                const int j = core::window_start(d, k);
+                for (const int e : {core::end_year(j, k, last, d), last + 40, 1896, 1894})
+                    specs.push_back({j, k, e});
+            }
+            std::vector<core::ranked_window> means;
+            core::window_means(s, specs, means);
+            ASSERT_EQ(means.size(), specs.size());
+            for (std::size_t i = 0; i < specs.size(); ++i)
+                expect_plain_means(s, means[i], specs[i].start, specs[i].length, specs[i].end_year,
+                                   lane_names[lanes]);
+        }
+    }
+    core::use_window_lanes(core::widest_window_lanes());
+    // A window outside the slots, or an end year past the last record, is
+    // a fault of the caller.
+    std::vector<core::ranked_window> means;
+    EXPECT_THROW(core::window_means(s, {core::window_spec{1, 7, last}, core::window_spec{400, 334, last}}, means),
+                 core::failure);
+    EXPECT_THROW(core::window_means(s, {core::window_spec{1, 7, 10000}}, means), core::failure);
 }

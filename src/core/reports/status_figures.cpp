@@ -1,5 +1,8 @@
 #include "core/reports/status_figures.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "core/series/durations.hpp"
 #include "core/series/window.hpp"
 
@@ -14,11 +17,20 @@ namespace {
 status_figures ranked_means(const daily_series& series, const duration_set& set, const date& reference, int d,
                             const coverage_rule& coverage) {
     status_figures figures{reference, {}};
-    ranked_window w;
+    std::vector<window_spec> specs;
     for (int i = 0; i < set.size; ++i) {
         const ending_window window = window_ending_on(set, i, d);
-        const int e = end_year(window.start, window.length, reference.year, d);
-        window_means(series, window.start, window.length, e, w, coverage);
+        specs.push_back({window.start, window.length, end_year(window.start, window.length, reference.year, d)});
+    }
+    // Without a coverage rule, the means of all the windows are taken at once.
+    std::vector<ranked_window> means;
+    if (!coverage.on()) window_means(series, specs, means);
+    for (int i = 0; i < set.size; ++i) {
+        const ending_window window = window_ending_on(set, i, d);
+        const int e = specs[static_cast<std::size_t>(i)].end_year;
+        ranked_window w;
+        if (coverage.on()) window_means(series, window.start, window.length, e, w, coverage);
+        else w = std::move(means[static_cast<std::size_t>(i)]);
         rank_window(w);
         const window_status st = window_status_of(w, e);
         duration_status line{window.label, w.nyears, st.cold_rank, st.warm_rank, st.percentile, st.value,
@@ -27,6 +39,7 @@ status_figures ranked_means(const daily_series& series, const duration_set& set,
         line.start = date_of_slot(e, window.start);
         line.end = date_of_slot(e, window.start + window.length - 1);
         line.has_rank = st.has_year;
+        line.ranked.reserve(static_cast<std::size_t>(w.filled()));
         for (int p = 1; p <= w.filled(); ++p)
             line.ranked.push_back({w.nyears - p + 1, w.year[static_cast<std::size_t>(p - 1)] + window.year_shift,
                                    w.mean[static_cast<std::size_t>(p - 1)]});

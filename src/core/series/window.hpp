@@ -87,6 +87,24 @@ void window_means(const daily_series& s, int j, int k, int e, ranked_window& out
 // chronological order; nyears is how many.
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out, const coverage_rule& coverage);
 
+// Many windows of one series at once, each with its end year: out[i] gets
+// the means of windows[i], as the first window_means gives them, at less
+// cost than taking them one at a time.
+struct window_spec {
+    int start, length, end_year;
+};
+void window_means(const daily_series& s, const std::vector<window_spec>& windows, std::vector<ranked_window>& out);
+
+// The instructions of the window means and of rank_window: plain code, or
+// where the processor has them, eight years a register (AVX2) or sixteen
+// (AVX-512). The widest available is used unless a test asks for a
+// narrower one, to compare them.
+enum class window_lanes { plain, avx2, avx512 };
+window_lanes widest_window_lanes();
+// For the means and rankings that follow; one wider than the processor has
+// is ignored.
+void use_window_lanes(window_lanes lanes);
+
 // Sorts the positions by mean, ascending, carrying the years, exactly as an
 // exchange sort that swaps only when the earlier mean is greater: equal
 // means keep their order and a NaN stays where it is, with the stretches
