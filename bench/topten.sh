@@ -21,15 +21,16 @@ if [ -z "$table" ]; then
   "$build/fulltable" BT < "$series"
 fi
 
-now() { date +%s.%N; }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 cat "$table" > /dev/null   # into the page cache
+# Elapsed seconds from the shell's own clock (no process is started to
+# read it), the two programs taking turns.
 tt=(); wc=()
 for _ in $(seq "$runs"); do
-  t0=$(now); "$build/topten" 7 < "$table" > /dev/null; t1=$(now)
-  t2=$(now); wc -l < "$table" > /dev/null; t3=$(now)
-  tt+=("$(echo "$t1 - $t0" | bc -l)"); wc+=("$(echo "$t3 - $t2" | bc -l)")
+  t0=$EPOCHREALTIME; "$build/topten" 7 < "$table" > /dev/null; t1=$EPOCHREALTIME
+  wc -l < "$table" > /dev/null; t2=$EPOCHREALTIME
+  tt+=("$(echo "$t1 - $t0" | bc -l)"); wc+=("$(echo "$t2 - $t1" | bc -l)")
 done
 mtt=$(printf '%s\n' "${tt[@]}" | median)
 mwc=$(printf '%s\n' "${wc[@]}" | median)

@@ -125,7 +125,9 @@ outcome fast(const core::layout& format, core::number_line_reader& reader, const
 
 TEST(FastFieldCheck, AgreesWithTheGeneralRulesForEveryByteScan) {
     const char* layouts[] = {"(3i5,140f10.2)", "(3i5,140i10)", "(i4,2i3,2f11.4,i5,i3,2f11.4,i5,i3)"};
-    const char changes[] = " -+./0123456789:eEdDx\t";  // with the neighbours of the digits
+    // with the neighbours of the digits, and bytes whose low six bits are a
+    // digit's or a point's
+    const char changes[] = " -+./0123456789:eEdDx\tpn\xb0\xf9\xee";
     std::vector<core::byte_scan> scans;
     for (core::byte_scan s : {core::byte_scan::portable, core::byte_scan::sse2, core::byte_scan::avx2,
                              core::byte_scan::avx512, core::byte_scan::avx512_vbmi})

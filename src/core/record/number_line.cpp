@@ -308,6 +308,35 @@ __attribute__((target("avx512bw"))) inline bool chunks_ok_avx512(const column_ch
     }
     return _mm512_test_epi8_mask(most, most) == 0 && _mm512_testn_epi8_mask(least, least) == 0;
 }
+
+// The same with AVX-512 VBMI, in fewer operations a chunk: each byte's class
+// by one lookup on its low six bits, which tell apart every byte from 0x00
+// to 0x3f (blank, sign, point and digits among them), a byte with either
+// high bit set taking no class; and a blank or sign off a field's start
+// judged only where the byte before is not a blank.
+__attribute__((target("avx512bw,avx512vbmi"))) inline bool chunks_ok_vbmi(const column_chunk* k, std::size_t n,
+                                                                          const char* line) {
+    // The class bits as in chunks_ok_avx2, and 16 in every byte.
+    alignas(64) static const unsigned char classes[64] = {
+        0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+        0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+        0x11, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x12, 0x14, 0x10,
+        0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10};
+    const __m512i table = _mm512_load_si512(classes), none = _mm512_set1_epi8(0x10);
+    const __m512i high = _mm512_set1_epi8(static_cast<char>(0xc0)), blank = _mm512_set1_epi8(' '),
+                  sign = _mm512_set1_epi8(3);
+    __m512i least = _mm512_set1_epi8(-1), most = _mm512_setzero_si512();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* p = line + k[i].offset;
+        const __m512i x = _mm512_loadu_si512(p);
+        const __m512i before = k[i].offset ? _mm512_loadu_si512(p - 1) : _mm512_maskz_loadu_epi8(~std::uint64_t{1}, p - 1);
+        const __m512i c = _mm512_mask_permutexvar_epi8(none, _mm512_testn_epi8_mask(x, high), x, table);
+        least = _mm512_min_epu8(least, _mm512_and_si512(c, _mm512_load_si512(k[i].allowed)));
+        const __m512i placed = _mm512_ternarylogic_epi32(c, sign, _mm512_load_si512(k[i].free_start), 0x40);
+        most = _mm512_mask_max_epu8(most, _mm512_cmpneq_epi8_mask(before, blank), most, placed);
+    }
+    return _mm512_test_epi8_mask(most, most) == 0 && _mm512_testn_epi8_mask(least, least) == 0;
+}
 #endif
 
 bool number_line_reader::line_has_usual_shape(std::string_view line) const {
@@ -315,8 +344,9 @@ bool number_line_reader::line_has_usual_shape(std::string_view line) const {
     if (!usable_ || line.size() != width_ || words == 0) return false;
 #if defined(WINDOW_RANKS_AVX2)
     if (chunk_check_)
-        return wide_chunks_ ? chunks_ok_avx512(chunks_.data(), chunks_.size(), line.data())
-                            : chunks_ok_avx2(chunks_.data(), chunks_.size(), line.data());
+        return vbmi_chunks_  ? chunks_ok_vbmi(chunks_.data(), chunks_.size(), line.data())
+               : wide_chunks_ ? chunks_ok_avx512(chunks_.data(), chunks_.size(), line.data())
+                              : chunks_ok_avx2(chunks_.data(), chunks_.size(), line.data());
 #endif
     // The last word: the 64 bytes that end with the line, or a copy padded
     // with blanks when the line is shorter, so the classification never
@@ -847,6 +877,7 @@ number_line_reader::number_line_reader(const layout& format)
     // or more), the last one ending with the line.
 #if defined(WINDOW_RANKS_AVX2)
     wide_chunks_ = width_ >= 64 && static_cast<int>(scan_in_use()) >= static_cast<int>(byte_scan::avx512);
+    vbmi_chunks_ = wide_chunks_ && scan_in_use() == byte_scan::avx512_vbmi;
 #endif
     const std::size_t span = wide_chunks_ ? 64 : 32;
     for (std::size_t first = 0; width_ >= 32 && first < width_; first += span) {

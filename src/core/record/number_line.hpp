@@ -172,6 +172,7 @@ private:
     std::vector<column_chunk> chunks_;  // the rows as chunks of 32 or 64 columns
     bool chunk_check_ = false;          // the line is checked by chunks
     bool wide_chunks_ = false;          // of 64 columns, with AVX-512
+    bool vbmi_chunks_ = false;          // and its classes by one lookup, with VBMI
     std::vector<field_gathering> parse_;  // one a field
     unsigned char head_lanes_[32] = {};   // the first three fields gathered at once
     bool head_gatherable_ = true;
