@@ -452,8 +452,14 @@ __attribute__((target("avx2"))) inline void gather_head(const char* line, const 
     const __m256i eight = _mm256_madd_epi16(_mm256_packus_epi32(four, four), _mm256_set1_epi32(0x00012710));
     const std::int32_t v[3] = {_mm256_extract_epi32(eight, 0), _mm256_extract_epi32(eight, 1),
                                _mm256_extract_epi32(eight, 4)};
-    out[0] = (minus & 0xffu) ? -v[0] : v[0];
-    out[1] = (minus & 0xff00u) ? -v[1] : v[1];
+    const std::int32_t first = (minus & 0xffu) ? -v[0] : v[0];
+    const std::int32_t second = (minus & 0xff00u) ? -v[1] : v[1];
+    // The first two in one store: a caller that reads them as one 8-byte
+    // word (as a returned array of three is read) then takes it straight
+    // from the store, where two 4-byte stores would stall the read.
+    const std::uint64_t pair =
+        static_cast<std::uint32_t>(first) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(second)) << 32;
+    std::memcpy(out, &pair, sizeof pair);
     out[2] = (minus & 0xff0000u) ? -v[2] : v[2];
 }
 
