@@ -27,4 +27,22 @@ inline bool cpu_has_avx512f() {
 #endif
 }
 
+inline bool cpu_has_avx512bw() {
+#if defined(WINDOW_RANKS_X86_64)
+    static const bool has = __builtin_cpu_supports("avx512bw");
+    return has;
+#else
+    return false;
+#endif
+}
+
+inline bool cpu_has_avx512vbmi() {
+#if defined(WINDOW_RANKS_X86_64)
+    static const bool has = __builtin_cpu_supports("avx512vbmi");
+    return has;
+#else
+    return false;
+#endif
+}
+
 }  // namespace core

@@ -14,6 +14,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/base/cpu.hpp"
 #include "core/base/failure.hpp"
 #include "core/base/text.hpp"
 #include "core/record/record.hpp"
@@ -196,9 +197,9 @@ bool shape_ok_sse2(const field_shape_word* rows, std::size_t words, const char* 
 
 byte_scan widest() {
 #if defined(WINDOW_RANKS_AVX2)
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")) return byte_scan::avx512_vbmi;
-    if (__builtin_cpu_supports("avx512bw")) return byte_scan::avx512;
-    if (__builtin_cpu_supports("avx2")) return byte_scan::avx2;
+    if (cpu_has_avx512bw() && cpu_has_avx512vbmi()) return byte_scan::avx512_vbmi;
+    if (cpu_has_avx512bw()) return byte_scan::avx512;
+    if (cpu_has_avx2()) return byte_scan::avx2;
 #endif
 #if defined(__SSE2__)
     return byte_scan::sse2;
