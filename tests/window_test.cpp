@@ -406,17 +406,17 @@ TEST(WindowMeans, ManyWindowsAtOnceOnEveryPath) {
     for (int lanes = 0; lanes <= static_cast<int>(core::widest_window_lanes()); ++lanes) {
         core::use_window_lanes(static_cast<core::window_lanes>(lanes));
         for (const int d : {1, 59, 200, 366}) {
-            std::vector<core::window_spec> specs;
+            std::vector<core::window_to_average> windows;
             for (const int k : {1, 3, 7, 30, 90, 182, 243, 365}) {
                 const int j = core::window_start(d, k);
                 for (const int e : {core::end_year(j, k, last, d), last + 40, 1896, 1894})
-                    specs.push_back({j, k, e});
+                    windows.push_back({j, k, e});
             }
             std::vector<core::ranked_window> means;
-            core::window_means(s, specs, means);
-            ASSERT_EQ(means.size(), specs.size());
-            for (std::size_t i = 0; i < specs.size(); ++i)
-                expect_plain_means(s, means[i], specs[i].start, specs[i].length, specs[i].end_year,
+            core::window_means(s, windows, means);
+            ASSERT_EQ(means.size(), windows.size());
+            for (std::size_t i = 0; i < windows.size(); ++i)
+                expect_plain_means(s, means[i], windows[i].start, windows[i].length, windows[i].end_year,
                                    lane_names[lanes]);
         }
     }
@@ -424,7 +424,7 @@ TEST(WindowMeans, ManyWindowsAtOnceOnEveryPath) {
     // A window outside the slots, or an end year past the last record, is
     // a fault of the caller.
     std::vector<core::ranked_window> means;
-    EXPECT_THROW(core::window_means(s, {core::window_spec{1, 7, last}, core::window_spec{400, 334, last}}, means),
+    EXPECT_THROW(core::window_means(s, {core::window_to_average{1, 7, last}, core::window_to_average{400, 334, last}}, means),
                  core::failure);
-    EXPECT_THROW(core::window_means(s, {core::window_spec{1, 7, 10000}}, means), core::failure);
+    EXPECT_THROW(core::window_means(s, {core::window_to_average{1, 7, 10000}}, means), core::failure);
 }

@@ -17,17 +17,17 @@ namespace {
 status_figures ranked_means(const daily_series& series, const duration_set& set, const date& reference, int d,
                             const coverage_rule& coverage) {
     status_figures figures{reference, {}};
-    std::vector<window_spec> specs;
+    std::vector<window_to_average> windows;
     for (int i = 0; i < set.size; ++i) {
         const ending_window window = window_ending_on(set, i, d);
-        specs.push_back({window.start, window.length, end_year(window.start, window.length, reference.year, d)});
+        windows.push_back({window.start, window.length, end_year(window.start, window.length, reference.year, d)});
     }
     // Without a coverage rule, the means of all the windows are taken at once.
     std::vector<ranked_window> means;
-    if (!coverage.on()) window_means(series, specs, means);
+    if (!coverage.on()) window_means(series, windows, means);
     for (int i = 0; i < set.size; ++i) {
         const ending_window window = window_ending_on(set, i, d);
-        const int e = specs[static_cast<std::size_t>(i)].end_year;
+        const int e = windows[static_cast<std::size_t>(i)].end_year;
         ranked_window w;
         if (coverage.on()) window_means(series, window.start, window.length, e, w, coverage);
         else w = std::move(means[static_cast<std::size_t>(i)]);

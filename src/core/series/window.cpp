@@ -307,11 +307,11 @@ void chunk_means(const window_days& days, int j, int k, float* mean) {
 
 }  // namespace
 
-void window_means(const daily_series& s, const std::vector<window_spec>& windows, std::vector<ranked_window>& out) {
+void window_means(const daily_series& s, const std::vector<window_to_average>& windows, std::vector<ranked_window>& out) {
     out.resize(windows.size());
     int first = day_slots, last = 1, e_last = first_year - 1;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        const window_spec& w = windows[i];
+        const window_to_average& w = windows[i];
         check_window(w.start, w.length, w.end_year);
         first = std::min(first, w.start);
         last = std::max(last, w.start + w.length - 1);
@@ -327,7 +327,7 @@ void window_means(const daily_series& s, const std::vector<window_spec>& windows
     for (int y0 = first_year; y0 <= e_last; y0 += chunk_years) {
         days.lay_out(s, y0);
         for (std::size_t i = 0; i < windows.size(); ++i) {
-            const window_spec& w = windows[i];
+            const window_to_average& w = windows[i];
             if (w.end_year < y0) continue;
             chunk_means(days, w.start, w.length, mean);
             const int n = std::min(chunk_years, w.end_year - y0 + 1);
@@ -339,7 +339,7 @@ void window_means(const daily_series& s, const std::vector<window_spec>& windows
 void window_means(const daily_series& s, int j, int k, int e, ranked_window& out) {
     std::vector<ranked_window> one(1);
     std::swap(one[0], out);
-    window_means(s, {window_spec{j, k, e}}, one);
+    window_means(s, {window_to_average{j, k, e}}, one);
     std::swap(one[0], out);
 }
 

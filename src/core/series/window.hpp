@@ -90,10 +90,10 @@ void window_means(const daily_series& s, int j, int k, int e, ranked_window& out
 // Many windows of one series at once, each with its end year: out[i] gets
 // the means of windows[i], as the first window_means gives them, at less
 // cost than taking them one at a time.
-struct window_spec {
+struct window_to_average {
     int start, length, end_year;
 };
-void window_means(const daily_series& s, const std::vector<window_spec>& windows, std::vector<ranked_window>& out);
+void window_means(const daily_series& s, const std::vector<window_to_average>& windows, std::vector<ranked_window>& out);
 
 // The instructions of the window means and of rank_window: plain code, or
 // where the processor has them, eight years a register (AVX2) or sixteen
