@@ -5,44 +5,24 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define WINDOW_RANKS_X86_64 1
+// The answer for one instruction set, asked the first time.
+#define WINDOW_RANKS_CPU_HAS(name)                                   \
+    {                                                                \
+        static const bool has = __builtin_cpu_supports(name);        \
+        return has;                                                  \
+    }
+#else
+#define WINDOW_RANKS_CPU_HAS(name) \
+    { return false; }
 #endif
 
 namespace core {
 
-inline bool cpu_has_avx2() {
-#if defined(WINDOW_RANKS_X86_64)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
-
-inline bool cpu_has_avx512f() {
-#if defined(WINDOW_RANKS_X86_64)
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-#else
-    return false;
-#endif
-}
-
-inline bool cpu_has_avx512bw() {
-#if defined(WINDOW_RANKS_X86_64)
-    static const bool has = __builtin_cpu_supports("avx512bw");
-    return has;
-#else
-    return false;
-#endif
-}
-
-inline bool cpu_has_avx512vbmi() {
-#if defined(WINDOW_RANKS_X86_64)
-    static const bool has = __builtin_cpu_supports("avx512vbmi");
-    return has;
-#else
-    return false;
-#endif
-}
+inline bool cpu_has_avx2() WINDOW_RANKS_CPU_HAS("avx2")
+inline bool cpu_has_avx512f() WINDOW_RANKS_CPU_HAS("avx512f")
+inline bool cpu_has_avx512bw() WINDOW_RANKS_CPU_HAS("avx512bw")
+inline bool cpu_has_avx512vbmi() WINDOW_RANKS_CPU_HAS("avx512vbmi")
 
 }  // namespace core
+
+#undef WINDOW_RANKS_CPU_HAS
